@@ -1,0 +1,42 @@
+# The library: every internal source goes into one static core (which the
+# tests link directly), and the shared library exports from it only what
+# carries NETSDK_API.
+file(GLOB ORVU_CORE_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/sdk/*.cpp
+  ${PROJECT_SOURCE_DIR}/net/*.cpp
+  ${PROJECT_SOURCE_DIR}/codec/*.cpp
+  ${PROJECT_SOURCE_DIR}/data/*.cpp
+  ${PROJECT_SOURCE_DIR}/workers/*.cpp
+  ${PROJECT_SOURCE_DIR}/platform/*.cpp)
+if(WIN32)
+  file(GLOB ORVU_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win/*.cpp)
+else()
+  file(GLOB ORVU_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
+endif()
+
+add_library(orvumember_core STATIC ${ORVU_CORE_SOURCES} ${ORVU_PLATFORM_SOURCES}
+  ${ORVU_GENERATED_SOURCES})
+target_include_directories(orvumember_core
+  PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<BUILD_INTERFACE:${ORVU_GENERATED_DIR}>)
+target_compile_definitions(orvumember_core PUBLIC ORVUMEMBER_BUILDING)
+target_link_libraries(orvumember_core
+  PUBLIC orvu_options Threads::Threads
+  PRIVATE CURL::libcurl OpenSSL::Crypto cjson)
+if(ORVU_SETTINGS_DEPENDS)
+  add_dependencies(orvumember_core ${ORVU_SETTINGS_DEPENDS})
+endif()
+
+add_library(orvumember SHARED ${PROJECT_SOURCE_DIR}/sdk/library_entry.c)
+target_link_libraries(orvumember PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,orvumember_core>"
+  CURL::libcurl OpenSSL::Crypto cjson Threads::Threads)
+target_link_options(orvumember PRIVATE -Wl,--no-undefined
+  -Wl,--version-script=${PROJECT_SOURCE_DIR}/sdk/exports.map)
+set_property(TARGET orvumember APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/sdk/exports.map)
+set_target_properties(orvumember PROPERTIES
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+target_include_directories(orvumember INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+  $<INSTALL_INTERFACE:include>)

@@ -1,0 +1,164 @@
+// OrvuMember: the member-account client library of the office suite.
+//
+// Every operation export returns at once; its outcome arrives later as a
+// window message (WM_NETSDK_*) sent to the top-level window whose title was
+// given to NetSDK_Init. A text payload of a message stays owned by the
+// library and is valid only while the host handles that message; copy it
+// there. Texts returned by the accessor exports belong to the host, which
+// releases them with NetSDK_Free.
+#ifndef ORVUMEMBER_NETSDK_H
+#define ORVUMEMBER_NETSDK_H
+
+#include <cstdint>
+#include <string>
+
+#if defined(_WIN32)
+typedef wchar_t NetChar;
+#  if defined(ORVUMEMBER_BUILDING)
+#    define NETSDK_API
+#  else
+#    define NETSDK_API __declspec(dllimport)
+#  endif
+#else
+// UTF-16 code unit at the exports (wchar_t is 32 bits on Linux).
+typedef char16_t NetChar;
+#  define NETSDK_API __attribute__((visibility("default")))
+#endif
+
+// The wide-string type that NetSDK_GetParams takes. It must come from the
+// same C++ standard library that the library was built with.
+typedef std::basic_string<NetChar> NetWideString;
+
+// ---------------------------------------------------------------------------
+// Notification messages (sent with SendMessageTimeout to the host window).
+// ---------------------------------------------------------------------------
+enum : std::uint32_t {
+  WM_NETSDK_FAILED = 34568,          // wParam: failure code; lParam: 0
+  WM_NETSDK_REGISTER = 34569,        // wParam: "&" result text; lParam: 0
+  WM_NETSDK_LOGIN = 34570,           // wParam: "&" result text; lParam: 0
+  WM_NETSDK_LOGGED_OUT = 34571,      // wParam: 0; lParam: 0 logout answered, 1 poll found logout
+  WM_NETSDK_WEBPAGE = 34572,         // wParam: text; lParam: 0 QQ, 1 WeChat, 2 payment address
+  WM_NETSDK_GETAUTH = 34573,         // wParam: result text; lParam: 0
+  WM_NETSDK_RESETPWD = 34574,        // wParam: result text; lParam: 0
+  WM_NETSDK_USERINFO = 34575,        // wParam: "<;>" record or 0; lParam: 0 or short answer
+  WM_NETSDK_RESERVED_34576 = 34576,  // never sent
+  WM_NETSDK_CHECKEMAIL = 34577,      // wParam: result text; lParam: 0
+  WM_NETSDK_FEEDBACK = 34578,        // wParam: empty text; lParam: stage 0, 1 or 2
+  WM_NETSDK_RESERVED_34579 = 34579,  // never sent
+  WM_NETSDK_RESERVED_34580 = 34580,  // never sent
+  WM_NETSDK_RESERVED_34581 = 34581,  // never sent
+  WM_NETSDK_RESERVED_34582 = 34582,  // never sent
+  WM_NETSDK_OFFICEUSERINFO = 34583,  // wParam: "<;>" record or 0; lParam: 0 or short answer
+};
+
+// Failure codes carried in wParam of WM_NETSDK_FAILED, besides an HTTP status.
+enum : int {
+  NETSDK_FAIL_RESOLVE = 6,       // host name not resolved
+  NETSDK_FAIL_EXTERNAL_LOGIN = 20,  // any transport failure of a QQ or WeChat login
+  NETSDK_FAIL_TIMEOUT = 28,      // time-out
+  NETSDK_FAIL_TRANSPORT = -1,    // any other transport failure
+};
+
+enum THIRD_LOGIN_WAY : std::int32_t {
+  THIRD_LOGIN_QQ = 0,
+  THIRD_LOGIN_WEIXIN = 1,  // every non-zero value counts as WeChat
+};
+
+enum _MSG_BROWSER : std::int32_t {
+  MSG_BROWSER_NONE = 0,
+  MSG_BROWSER_QQ_LOGIN = 1,
+  MSG_BROWSER_WEIXIN_LOGIN = 2,
+  MSG_BROWSER_PAY_SUCCESS = 3,
+  MSG_BROWSER_CLOSE = 5,
+};
+
+// ---------------------------------------------------------------------------
+// Lifecycle.
+// ---------------------------------------------------------------------------
+// Starts the library. The title is not copied: keep it valid and unchanged
+// until NetSDK_CleanUp has returned. A second call while started only
+// replaces the title. A null or empty title makes every message go nowhere.
+NETSDK_API void NetSDK_Init(NetChar* title);
+// Waits for every thread of the library, then shuts it down. Do not call it
+// from the window thread while that thread must answer the library's
+// messages, or the pending sends wait until the window counts as hung.
+NETSDK_API void NetSDK_CleanUp();
+NETSDK_API void NetSDK_Bind_Mid();    // does nothing
+NETSDK_API void NetSDK_GetBalance();  // does nothing
+
+// ---------------------------------------------------------------------------
+// Account operations (passport service).
+// ---------------------------------------------------------------------------
+NETSDK_API void NetSDK_Register(const NetChar* account, const NetChar* password,
+                                const NetChar* nickname);
+NETSDK_API void NetSDK_Login(const NetChar* account, const NetChar* password);
+NETSDK_API void NetSDK_Signout(const NetChar* userId);
+NETSDK_API void NetSDK_GetAuth(const NetChar* email);
+NETSDK_API void NetSDK_Verfity(const NetChar* email, const NetChar* code);
+NETSDK_API void NetSDK_ResetPWD(const NetChar* email, const NetChar* newPassword);
+NETSDK_API void NetSDK_CheckEmail(const NetChar* email);
+NETSDK_API void NetSDK_LoginPoll(const NetChar* userId);
+
+// ---------------------------------------------------------------------------
+// Membership records.
+// ---------------------------------------------------------------------------
+NETSDK_API void NetSDK_GetUserInfo(const NetChar* userId);
+NETSDK_API void NetSDK_SetUserID(const NetChar* userId);
+NETSDK_API void NetSDK_GetOfficeUserInfo(const NetChar* userId);
+
+// ---------------------------------------------------------------------------
+// QQ and WeChat login, browser hand-off.
+// ---------------------------------------------------------------------------
+NETSDK_API void NetSDK_Third_Login(THIRD_LOGIN_WAY way);
+
+// Capacity, in NetChar units including the terminating zero, that the host
+// provides in the buffer of NetSDK_GetUrl.
+#define NETSDK_GETURL_BUFFER_CAPACITY 8192
+NETSDK_API _MSG_BROWSER NetSDK_GetUrl(NetChar* address, NetChar* const buffer);
+
+// ---------------------------------------------------------------------------
+// Payment.
+// ---------------------------------------------------------------------------
+NETSDK_API void NetSDK_Pay(const NetChar* packageId);
+NETSDK_API void NetSDK_GetCrypto(NetChar* const output, const NetChar* packageId);
+
+// ---------------------------------------------------------------------------
+// Feedback and rewards.
+// ---------------------------------------------------------------------------
+NETSDK_API void NetSDK_FB_AddAccessory(const NetChar* path, bool kind, unsigned int number);
+NETSDK_API void NetSDK_FB_Submit(const NetChar* text, const NetChar* contact);
+NETSDK_API int NetSDK_FB_AwardSize(int& count);
+NETSDK_API void NetSDK_FB_GetAwardItem(unsigned int index, NetChar* const first,
+                                       NetChar* const second);
+
+// ---------------------------------------------------------------------------
+// Accessors: split "&" and "<?>" result texts. Returned texts are released
+// with NetSDK_Free.
+// ---------------------------------------------------------------------------
+NETSDK_API NetChar* NetSDK_GetParamsW(void* text, unsigned int index);
+NETSDK_API NetChar* NetSDK_GetUp_ParamsW(void* text, unsigned int index);
+NETSDK_API int NetSDK_GetInt(void* text, unsigned int index);
+NETSDK_API int NetSDK_GetUp_Int(void* text, unsigned int index);
+NETSDK_API char* NetSDK_GetParams(void* wideString, unsigned int index);
+NETSDK_API void NetSDK_Free(void* text);
+
+#if !defined(_WIN32)
+// ---------------------------------------------------------------------------
+// Host windows on Linux: the window-manager stand-in that receives the
+// library's messages. The thread that creates a window owns it; messages are
+// dispatched only on that thread, inside NetHost_PumpMessages. A window whose
+// owner has not pumped for 5 seconds counts as hung and its messages are lost.
+// ---------------------------------------------------------------------------
+extern "C" {
+typedef intptr_t (*NetHostWndProc)(void* user, uint32_t message, uintptr_t wParam,
+                                   intptr_t lParam);
+NETSDK_API void* NetHost_CreateWindow(const char16_t* title, NetHostWndProc proc, void* user);
+// Waits up to timeout_ms for messages and dispatches them; returns as soon
+// as at least one was dispatched and none is waiting, or when the time is up
+// (0: only what is already waiting). Returns how many were dispatched.
+NETSDK_API int NetHost_PumpMessages(void* window, int timeout_ms);
+NETSDK_API void NetHost_DestroyWindow(void* window);
+}
+#endif
+
+#endif  // ORVUMEMBER_NETSDK_H

@@ -1,0 +1,34 @@
+#include "net/service_endpoints.h"
+
+#include <mutex>
+
+#include "codec/build_settings.h"
+
+namespace orvu {
+namespace {
+
+std::mutex& OverrideLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::optional<ServiceEndpoints>& Override() {
+  static std::optional<ServiceEndpoints> value;
+  return value;
+}
+
+}  // namespace
+
+ServiceEndpoints CurrentEndpoints() {
+  std::lock_guard guard(OverrideLock());
+  if (Override()) return *Override();
+  return ServiceEndpoints{build_settings::kPassportBaseUrl, build_settings::kPayBaseUrl,
+                          build_settings::kReaderBaseUrl, build_settings::kTrustedCaPem};
+}
+
+void OverrideEndpointsForTesting(std::optional<ServiceEndpoints> endpoints) {
+  std::lock_guard guard(OverrideLock());
+  Override() = std::move(endpoints);
+}
+
+}  // namespace orvu

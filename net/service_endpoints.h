@@ -1,0 +1,26 @@
+// Where the library's requests go and which CAs it trusts for HTTPS.
+#ifndef ORVU_NET_SERVICE_ENDPOINTS_H
+#define ORVU_NET_SERVICE_ENDPOINTS_H
+
+#include <optional>
+#include <string>
+
+namespace orvu {
+
+struct ServiceEndpoints {
+  std::string passportBase;  // HTTPS, ends with "/"
+  std::string payBase;       // HTTP, ends with "/"
+  std::string readerBase;    // HTTP, ends with "/"
+  std::string trustedCaPem;  // empty: the system's certificate store
+};
+
+// The build's endpoints, or the test override when one is set.
+ServiceEndpoints CurrentEndpoints();
+
+// Tests point the library at their own services; nullopt restores the
+// build's values. Not reachable through any export.
+void OverrideEndpointsForTesting(std::optional<ServiceEndpoints> endpoints);
+
+}  // namespace orvu
+
+#endif

@@ -1,0 +1,88 @@
+// Files, folders and the application-data folder on POSIX. Wide paths are
+// opened by their UTF-8 form.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace orvu::platform {
+namespace {
+
+std::string NativePath(const WideString& path) {
+  return WideToMultiByte(kCodePageUtf8, path.data(), path.size());
+}
+
+WideString FromNative(const std::string& path) {
+  return MultiByteToWide(kCodePageUtf8, path.data(), path.size());
+}
+
+}  // namespace
+
+NetChar PathSeparator() { return u'/'; }
+
+std::optional<WideString> AppDataFolder() {
+  std::string folder;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+    folder = data;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    folder = std::string(home) + "/.local/share";
+  } else {
+    return std::nullopt;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return FromNative(folder);
+}
+
+bool PathExists(const WideString& path) {
+  struct stat info {};
+  return ::stat(NativePath(path).c_str(), &info) == 0;
+}
+
+bool CreateDirectoryOnce(const WideString& path) {
+  return ::mkdir(NativePath(path).c_str(), 0700) == 0;
+}
+
+void FileCloser::operator()(std::FILE* file) const {
+  if (file) std::fclose(file);
+}
+
+StdioFile OpenStdioFile(const WideString& path, const char* mode) {
+  return StdioFile(std::fopen(NativePath(path).c_str(), mode));
+}
+
+std::optional<ReadOnlyFile> ReadOnlyFile::Open(const WideString& path) {
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  return ReadOnlyFile(fd);
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::size_t ReadOnlyFile::Read(void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
+  }
+}
+
+}  // namespace orvu::platform

@@ -1,0 +1,191 @@
+// The window-manager stand-in on Linux: host windows with titles, found by
+// title and sent messages that their owner thread dispatches while it pumps.
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace orvu::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kHungThreshold{5000};
+constexpr std::chrono::milliseconds kHungSendTimeout{100};
+
+struct PendingMessage {
+  std::uint32_t message = 0;
+  std::uintptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+  bool started = false;
+  bool done = false;
+  bool abandoned = false;
+};
+
+struct Window {
+  std::u16string title;
+  NetHostWndProc proc = nullptr;
+  void* user = nullptr;
+  std::thread::id owner;
+  std::deque<std::shared_ptr<PendingMessage>> queue;
+  bool waitingInPump = false;     // the owner is inside the pump, idle
+  Clock::time_point lastActivity;  // the owner last took or finished a message
+  std::condition_variable arrived;  // the owner waits on it for messages
+};
+
+struct WindowTable {
+  std::mutex lock;
+  std::condition_variable progress;  // senders wait on it for their message
+  std::uintptr_t next = 1;
+  std::map<std::uintptr_t, std::shared_ptr<Window>> live;  // in creation order
+};
+
+WindowTable& Table() {
+  static WindowTable table;
+  return table;
+}
+
+// FindWindowW compares titles without regard to case.
+char16_t FoldCase(char16_t unit) {
+  if (unit >= u'A' && unit <= u'Z') return static_cast<char16_t>(unit + 32);
+  if ((unit >= 0xC0 && unit <= 0xDE && unit != 0xD7)) return static_cast<char16_t>(unit + 32);
+  if (unit >= 0x391 && unit <= 0x3A9) return static_cast<char16_t>(unit + 32);  // Greek
+  if (unit >= 0x410 && unit <= 0x42F) return static_cast<char16_t>(unit + 32);  // Cyrillic
+  return unit;
+}
+
+bool TitlesEqual(const std::u16string& a, const NetChar* b) {
+  std::size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == 0 || FoldCase(a[i]) != FoldCase(static_cast<char16_t>(b[i]))) return false;
+  }
+  return b[i] == 0;
+}
+
+bool IsHung(const Window& window, Clock::time_point now) {
+  return !window.waitingInPump && now - window.lastActivity > Scaled(kHungThreshold);
+}
+
+std::shared_ptr<Window> Lookup(std::uintptr_t handle) {
+  auto found = Table().live.find(handle);
+  return found == Table().live.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+WindowHandle FindWindowByTitle(const NetChar* title) {
+  if (title == nullptr) return 0;
+  std::lock_guard guard(Table().lock);
+  for (const auto& [handle, window] : Table().live) {
+    if (TitlesEqual(window->title, title)) return handle;
+  }
+  return 0;
+}
+
+bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uintptr_t wParam,
+                            std::intptr_t lParam) {
+  std::unique_lock guard(Table().lock);
+  std::shared_ptr<Window> window = Lookup(handle);
+  if (!window) return false;
+  if (window->owner == std::this_thread::get_id()) {
+    // A send from the owner thread calls the procedure directly.
+    NetHostWndProc proc = window->proc;
+    void* user = window->user;
+    guard.unlock();
+    proc(user, message, wParam, lParam);
+    return true;
+  }
+  if (IsHung(*window, Clock::now())) return false;
+
+  auto pending = std::make_shared<PendingMessage>();
+  pending->message = message;
+  pending->wParam = wParam;
+  pending->lParam = lParam;
+  window->queue.push_back(pending);
+  window->arrived.notify_all();
+
+  const auto start = Clock::now();
+  for (;;) {
+    Table().progress.wait_for(guard, std::chrono::milliseconds(10));
+    if (pending->done) return true;
+    const bool gone = !Lookup(handle);
+    const auto now = Clock::now();
+    // Abort-if-hung: no time-out while the owner keeps pumping; give up
+    // once it counts as hung and the 100 ms have passed.
+    if (gone || (IsHung(*window, now) && now - start >= kHungSendTimeout)) {
+      if (!pending->started) {
+        auto& queue = window->queue;
+        queue.erase(std::remove(queue.begin(), queue.end(), pending), queue.end());
+      }
+      pending->abandoned = true;
+      return false;
+    }
+  }
+}
+
+}  // namespace orvu::platform
+
+using orvu::platform::Clock;
+using orvu::platform::Table;
+using orvu::platform::Window;
+
+extern "C" NETSDK_API void* NetHost_CreateWindow(const char16_t* title, NetHostWndProc proc,
+                                                 void* user) {
+  if (proc == nullptr) return nullptr;
+  auto window = std::make_shared<Window>();
+  window->title = title ? std::u16string(title) : std::u16string();
+  window->proc = proc;
+  window->user = user;
+  window->owner = std::this_thread::get_id();
+  window->lastActivity = Clock::now();
+  std::lock_guard guard(Table().lock);
+  const std::uintptr_t handle = Table().next++;
+  Table().live.emplace(handle, std::move(window));
+  return reinterpret_cast<void*>(handle);
+}
+
+extern "C" NETSDK_API int NetHost_PumpMessages(void* windowHandle, int timeoutMs) {
+  const auto handle = reinterpret_cast<std::uintptr_t>(windowHandle);
+  std::unique_lock guard(Table().lock);
+  std::shared_ptr<Window> window = orvu::platform::Lookup(handle);
+  if (!window || window->owner != std::this_thread::get_id()) return 0;
+
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  int dispatched = 0;
+  for (;;) {
+    while (!window->queue.empty()) {
+      auto pending = window->queue.front();
+      window->queue.pop_front();
+      pending->started = true;
+      window->waitingInPump = false;
+      window->lastActivity = Clock::now();
+      guard.unlock();
+      window->proc(window->user, pending->message, pending->wParam, pending->lParam);
+      guard.lock();
+      pending->done = true;
+      window->lastActivity = Clock::now();
+      ++dispatched;
+      Table().progress.notify_all();
+    }
+    if (dispatched > 0 || Clock::now() >= deadline) break;
+    window->waitingInPump = true;
+    window->arrived.wait_until(guard, deadline);
+  }
+  window->waitingInPump = false;
+  window->lastActivity = Clock::now();
+  return dispatched;
+}
+
+extern "C" NETSDK_API void NetHost_DestroyWindow(void* windowHandle) {
+  const auto handle = reinterpret_cast<std::uintptr_t>(windowHandle);
+  std::lock_guard guard(Table().lock);
+  auto found = Table().live.find(handle);
+  if (found == Table().live.end()) return;
+  found->second->queue.clear();  // senders see the window gone and give up
+  Table().live.erase(found);
+  Table().progress.notify_all();
+}

@@ -1,0 +1,136 @@
+// The read-only registry stand-in on Linux: a file in the registry
+// editor's .reg format at $XDG_CONFIG_HOME/orvumember/registry.reg
+// (~/.config when the variable is unset). A missing file is an empty
+// registry. Key paths and value names compare without regard to case, as
+// on Windows. String values are taken as the bytes the file holds (UTF-16
+// files are read as UTF-8).
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/platform.h"
+
+namespace orvu::platform {
+namespace {
+
+constexpr std::size_t kValueBufferBytes = 260;
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string RegistryFilePath() {
+  std::string base;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
+    base = config;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = std::string(home) + "/.config";
+  } else {
+    return {};
+  }
+  return base + "/orvumember/registry.reg";
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    WideString wide((bytes.size() - 2) / 2, 0);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      wide[i] = static_cast<NetChar>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
+                                     (static_cast<unsigned char>(bytes[3 + 2 * i]) << 8));
+    }
+    return WideToMultiByte(kCodePageUtf8, wide.data(), wide.size());
+  }
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  return bytes;
+}
+
+std::string RootName(RegistryRoot root) {
+  return root == RegistryRoot::CurrentUser ? "hkey_current_user" : "hkey_local_machine";
+}
+
+std::string NormalizeSection(std::string section) {
+  section = Lower(std::move(section));
+  if (section.rfind("hkcu\\", 0) == 0) section = "hkey_current_user" + section.substr(4);
+  if (section.rfind("hklm\\", 0) == 0) section = "hkey_local_machine" + section.substr(4);
+  while (!section.empty() && section.back() == '\\') section.pop_back();
+  return section;
+}
+
+// Reads a quoted text starting at `pos` (at the opening quote); returns the
+// position after the closing quote, or npos when the text is malformed.
+std::size_t ReadQuoted(const std::string& line, std::size_t pos, std::string& out) {
+  if (pos >= line.size() || line[pos] != '"') return std::string::npos;
+  for (std::size_t i = pos + 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      out.push_back(line[++i]);
+    } else if (line[i] == '"') {
+      return i + 1;
+    } else {
+      out.push_back(line[i]);
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegistryString(RegistryRoot root, const std::string& keyPath,
+                                              const std::string& valueName) {
+  const std::string path = RegistryFilePath();
+  if (path.empty()) return std::nullopt;
+  const std::string text = ReadFileText(path);
+  if (text.empty()) return std::nullopt;
+
+  const std::string wantedKey = NormalizeSection(RootName(root) + "\\" + keyPath);
+  const std::string wantedValue = Lower(valueName);
+  std::istringstream lines(text);
+  std::string line;
+  bool inKey = false;
+  std::optional<std::string> found;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    if (line[start] == '[') {
+      const std::size_t end = line.rfind(']');
+      inKey = end != std::string::npos && end > start &&
+              NormalizeSection(line.substr(start + 1, end - start - 1)) == wantedKey;
+      continue;
+    }
+    if (!inKey) continue;
+    std::string name;
+    std::size_t pos;
+    if (line[start] == '@') {
+      pos = start + 1;
+    } else {
+      pos = ReadQuoted(line, start, name);
+      if (pos == std::string::npos) continue;
+    }
+    if (Lower(name) != wantedValue) continue;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    if (pos >= line.size() || line[pos] != '=') continue;
+    ++pos;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    std::string value;
+    if (ReadQuoted(line, pos, value) == std::string::npos) {
+      found.reset();  // not a string value: the narrow read fails
+      continue;
+    }
+    found = std::move(value);  // a later entry replaces an earlier one
+  }
+  if (!found) return std::nullopt;
+  // The value and its terminating zero must fit the 260-byte buffer.
+  if (found->size() + 1 > kValueBufferBytes) return std::nullopt;
+  found->resize(std::string(found->c_str()).size());
+  return found;
+}
+
+}  // namespace orvu::platform

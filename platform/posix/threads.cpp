@@ -1,0 +1,59 @@
+// Threads, critical sections and sleeping on POSIX.
+#include <mutex>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace orvu::platform {
+
+struct Thread::State {
+  std::thread thread;
+};
+
+Thread::Thread(std::function<void()> body) : state_(std::make_unique<State>()) {
+  state_->thread = std::thread(std::move(body));
+}
+
+Thread::Thread() = default;
+Thread::Thread(Thread&& other) noexcept = default;
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    Join();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+Thread::~Thread() { Join(); }
+
+void Thread::Join() {
+  if (!state_ || !state_->thread.joinable()) return;
+  if (state_->thread.get_id() == std::this_thread::get_id()) {
+    state_->thread.detach();  // a thread cannot wait for itself
+  } else {
+    state_->thread.join();
+  }
+}
+
+bool Thread::Joinable() const { return state_ && state_->thread.joinable(); }
+
+bool Thread::IsCurrent() const {
+  return state_ && state_->thread.get_id() == std::this_thread::get_id();
+}
+
+struct CriticalSection::State {
+  std::recursive_mutex mutex;
+};
+
+CriticalSection::CriticalSection() : state_(std::make_unique<State>()) {}
+CriticalSection::~CriticalSection() = default;
+void CriticalSection::lock() { state_->mutex.lock(); }
+void CriticalSection::unlock() { state_->mutex.unlock(); }
+bool CriticalSection::try_lock() { return state_->mutex.try_lock(); }
+
+void SleepMs(std::uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace orvu::platform

@@ -1,0 +1,15 @@
+// NetSDK_Init, NetSDK_CleanUp and the two empty exports.
+#include "orvumember/netsdk.h"
+#include "sdk/manager.h"
+#include "sdk/notify.h"
+
+NETSDK_API void NetSDK_Init(NetChar* title) {
+  orvu::CNet_Manager::CreateInstance();
+  orvu::SetHostWindowTitle(title);
+}
+
+NETSDK_API void NetSDK_CleanUp() { orvu::CNet_Manager::DestroyInstance(); }
+
+NETSDK_API void NetSDK_Bind_Mid() {}
+
+NETSDK_API void NetSDK_GetBalance() {}

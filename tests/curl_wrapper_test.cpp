@@ -1,0 +1,193 @@
+// CCurlWrapper::HttpGet against real servers on loopback.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "net/curl_wrapper.h"
+#include "net/service_endpoints.h"
+#include "platform/platform.h"
+#include "tests/support/local_server.h"
+#include "tests/support/unresolvable.h"
+
+namespace orvu {
+namespace {
+
+using testing::LocalServer;
+
+// A worker the way the real ones use the wrapper: its callback checks the
+// status first and then takes the piece.
+class RecordingWorker : public CCurlWrapper {
+ public:
+  static std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* self = static_cast<RecordingWorker*>(user);
+    ++self->calls;
+    self->status = self->CurrentResponseCode();
+    if (self->status != 200) return static_cast<std::size_t>(-1);
+    self->body.append(data, size * count);
+    return size * count;
+  }
+  std::int16_t Get(const std::string& base, const std::string& rest) {
+    return HttpGet(this, &Write, base, rest);
+  }
+  int calls = 0;
+  long status = 0;
+  std::string body;
+};
+
+class CurlWrapperTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  static void TearDownTestSuite() { curl_global_cleanup(); }
+  void SetUp() override {
+    OverrideEndpointsForTesting(ServiceEndpoints{"", "", "", testing::DevCaPem()});
+  }
+  void TearDown() override {
+    OverrideEndpointsForTesting(std::nullopt);
+    platform::SetTimeDivisorForTesting(1);
+  }
+};
+
+TEST_F(CurlWrapperTest, BaseUrlAndRestFormTheAddressUnchanged) {
+  LocalServer server;
+  std::string seenTarget;
+  server.Server().Get(R"(/svc/.*)", [&](const httplib::Request& request, httplib::Response& response) {
+    seenTarget = request.target;
+    response.set_content("0&ok&", "text/plain");
+  });
+  server.Start();
+  RecordingWorker worker;
+  // Values are not escaped, except what cannot stand in a URL at all.
+  EXPECT_EQ(worker.Get(server.BaseUrl() + "svc/path?", "a=1&b=x y#&c=\xC4\xE3&flag=z"), 0);
+  EXPECT_EQ(worker.body, "0&ok&");
+  EXPECT_EQ(seenTarget, "/svc/path?a=1&b=x%20y%23&c=\xC4\xE3&flag=z");
+
+  RecordingWorker empty;
+  EXPECT_EQ(empty.Get(server.BaseUrl() + "svc/only", ""), 0);
+  EXPECT_EQ(seenTarget, "/svc/only");
+}
+
+TEST_F(CurlWrapperTest, StatusOtherThan200IsReportedByTheCallback) {
+  LocalServer server;
+  server.Server().Get("/with-body", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 500;
+    response.set_content("broken", "text/plain");
+  });
+  server.Server().Get("/no-body", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 500;
+  });
+  server.Start();
+
+  RecordingWorker withBody;
+  EXPECT_EQ(withBody.Get(server.BaseUrl() + "with-body", ""), -1);
+  EXPECT_EQ(withBody.status, 500);
+  EXPECT_EQ(withBody.body, "");
+
+  RecordingWorker noBody;
+  EXPECT_EQ(noBody.Get(server.BaseUrl() + "no-body", ""), 0);
+  EXPECT_EQ(noBody.calls, 0);
+}
+
+TEST_F(CurlWrapperTest, UnresolvableHostGives6WithoutCallingBack) {
+  RecordingWorker worker;
+  EXPECT_EQ(worker.Get(std::string("http://") + testing::kUnresolvableHost + "/x?", ""), 6);
+  EXPECT_EQ(worker.calls, 0);
+}
+
+TEST_F(CurlWrapperTest, StallPastTheTimeOutGives28) {
+  platform::SetTimeDivisorForTesting(100);  // 150 ms instead of 15 s
+  LocalServer server;
+  std::atomic<bool> release{false};
+  server.Server().Get("/stall", [&](const httplib::Request&, httplib::Response& response) {
+    for (int i = 0; i < 300 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    response.set_content("late", "text/plain");
+  });
+  server.Start();
+  RecordingWorker worker;
+  EXPECT_EQ(worker.Get(server.BaseUrl() + "stall", ""), 28);
+  release = true;
+}
+
+TEST_F(CurlWrapperTest, RefusedConnectionGivesMinusOne) {
+  int port;
+  {
+    LocalServer closed;
+    closed.Start();
+    port = closed.Port();
+  }
+  RecordingWorker worker;
+  EXPECT_EQ(worker.Get("http://127.0.0.1:" + std::to_string(port) + "/", ""), -1);
+}
+
+TEST_F(CurlWrapperTest, HttpsVerifiesTheCertificateAgainstTheTrustedCa) {
+  LocalServer trusted(LocalServer::Scheme::Https);
+  trusted.Server().Get("/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("secure", "text/plain");
+  });
+  trusted.Start();
+  RecordingWorker good;
+  EXPECT_EQ(good.Get(trusted.BaseUrl(), ""), 0);
+  EXPECT_EQ(good.body, "secure");
+
+  LocalServer untrusted(LocalServer::Scheme::HttpsUntrusted);
+  untrusted.Server().Get("/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("impostor", "text/plain");
+  });
+  untrusted.Start();
+  RecordingWorker refused;
+  EXPECT_EQ(refused.Get(untrusted.BaseUrl(), ""), -1);
+  EXPECT_EQ(refused.calls, 0);
+}
+
+TEST_F(CurlWrapperTest, RedirectsAreFollowedButNeverToAnotherScheme) {
+  LocalServer server;
+  server.Server().Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/target");
+  });
+  server.Server().Get("/target", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("arrived", "text/plain");
+  });
+  server.Server().Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("file:///etc/passwd");
+  });
+  server.Server().Get("/loop", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/loop");
+  });
+  server.Start();
+
+  RecordingWorker followed;
+  EXPECT_EQ(followed.Get(server.BaseUrl() + "moved", ""), 0);
+  EXPECT_EQ(followed.body, "arrived");
+
+  RecordingWorker file;
+  EXPECT_EQ(file.Get(server.BaseUrl() + "to-file", ""), -1);
+  EXPECT_EQ(file.body.find("root:"), std::string::npos);
+
+  RecordingWorker loop;
+  EXPECT_EQ(loop.Get(server.BaseUrl() + "loop", ""), -1);
+
+  RecordingWorker direct;
+  EXPECT_EQ(direct.Get("file:///etc/passwd", ""), -1);
+  EXPECT_EQ(direct.calls, 0);
+}
+
+TEST_F(CurlWrapperTest, BodyInManyPiecesReachesTheCallbackWhole) {
+  LocalServer server;
+  server.Server().Get("/chunks", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+      for (int i = 0; i < 50; ++i) {
+        sink.write("ab", 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      sink.done();
+      return true;
+    });
+  });
+  server.Start();
+  RecordingWorker worker;
+  EXPECT_EQ(worker.Get(server.BaseUrl() + "chunks", ""), 0);
+  EXPECT_EQ(worker.body.size(), 100u);
+}
+
+}  // namespace
+}  // namespace orvu

@@ -1,0 +1,206 @@
+// Start-up and shut-down of the library, and the notification channel to
+// the host window.
+#include <gtest/gtest.h>
+
+#include "orvumember/netsdk.h"
+#include "platform/platform.h"
+#include "sdk/current_user.h"
+#include "sdk/manager.h"
+#include "sdk/notify.h"
+#include "tests/support/test_host.h"
+
+namespace orvu {
+namespace {
+
+using testing::TestHost;
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void TearDown() override { NetSDK_CleanUp(); }
+};
+
+TEST_F(LifecycleTest, InitBuildsAllSevenWorkers) {
+  TestHost host(u"Lifecycle host");
+  NetSDK_Init(host.Title());
+  CNet_Manager* manager = ManagerPointer();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_NE(manager->Email(), nullptr);
+  EXPECT_NE(manager->Third(), nullptr);
+  EXPECT_NE(manager->Pay(), nullptr);
+  EXPECT_NE(manager->PollLogin(), nullptr);
+  EXPECT_NE(manager->UserInfo(), nullptr);
+  EXPECT_NE(manager->Feedback(), nullptr);
+  EXPECT_NE(manager->OfficeUserInfo(), nullptr);
+}
+
+TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
+  TestHost first(u"First title");
+  TestHost second(u"Second title");
+  NetSDK_Init(first.Title());
+  CNet_Manager* manager = ManagerPointer();
+  NetSDK_Init(second.Title());
+  EXPECT_EQ(ManagerPointer(), manager);
+
+  NotifyFailed(28, 0);
+  const auto received = second.WaitForMessages(1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].number, WM_NETSDK_FAILED);
+  EXPECT_EQ(received[0].wParam, 28u);
+  EXPECT_TRUE(first.Messages().empty());
+}
+
+TEST_F(LifecycleTest, CleanUpWithoutManagerAndTwiceIsHarmless) {
+  NetSDK_CleanUp();
+  EXPECT_EQ(ManagerPointer(), nullptr);
+  TestHost host(u"Twice");
+  NetSDK_Init(host.Title());
+  NetSDK_CleanUp();
+  NetSDK_CleanUp();
+  EXPECT_EQ(ManagerPointer(), nullptr);
+}
+
+TEST_F(LifecycleTest, InitAfterCleanUpBuildsFreshWorkers) {
+  TestHost host(u"Again");
+  NetSDK_Init(host.Title());
+  ASSERT_NE(ManagerPointer(), nullptr);
+  NetSDK_CleanUp();
+  EXPECT_EQ(ManagerPointer(), nullptr);
+  NetSDK_Init(host.Title());
+  ASSERT_NE(ManagerPointer(), nullptr);
+  EXPECT_NE(ManagerPointer()->Email(), nullptr);
+  NotifyCheckEmail(0, 0);
+  EXPECT_EQ(host.WaitForMessages(1).size(), 1u);
+}
+
+TEST_F(LifecycleTest, EmptyExportsDoNothingWithOrWithoutManager) {
+  NetSDK_Bind_Mid();
+  NetSDK_GetBalance();
+  EXPECT_EQ(ManagerPointer(), nullptr);
+  TestHost host(u"Empty exports");
+  NetSDK_Init(host.Title());
+  NetSDK_Bind_Mid();
+  NetSDK_GetBalance();
+  EXPECT_NE(ManagerPointer(), nullptr);
+  EXPECT_TRUE(host.Messages().empty());
+}
+
+// --- The notification channel ------------------------------------------------------
+
+struct LayoutCase {
+  Notifier sender;
+  std::uint32_t number;
+  std::intptr_t first, second;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
+};
+
+TEST(NotifyTest, EverySenderPlacesItsValuesAsTheMessageTableSays) {
+  TestHost host(u"Layouts");
+  SetHostWindowTitle(host.Title());
+  static const char16_t kText[] = u"0&42&";
+  const auto text = reinterpret_cast<std::intptr_t>(kText);
+  const LayoutCase cases[] = {
+      {NotifyFailed, WM_NETSDK_FAILED, -1, 0, static_cast<std::uintptr_t>(-1), 0},
+      {NotifyRegister, WM_NETSDK_REGISTER, 5, text, static_cast<std::uintptr_t>(text), 0},
+      {NotifyLogin, WM_NETSDK_LOGIN, 5, text, static_cast<std::uintptr_t>(text), 0},
+      {NotifyLoggedOut, WM_NETSDK_LOGGED_OUT, 5, 1, 0, 1},
+      {NotifyWebpage, WM_NETSDK_WEBPAGE, 2, text, static_cast<std::uintptr_t>(text), 2},
+      {NotifyGetAuth, WM_NETSDK_GETAUTH, 0, text, static_cast<std::uintptr_t>(text), 0},
+      {NotifyResetPwd, WM_NETSDK_RESETPWD, 0, text, static_cast<std::uintptr_t>(text), 0},
+      {NotifyUserInfo, WM_NETSDK_USERINFO, 100, 0, 0, 100},
+      {NotifyCheckEmail, WM_NETSDK_CHECKEMAIL, 0, text, static_cast<std::uintptr_t>(text), 0},
+      {NotifyFeedback, WM_NETSDK_FEEDBACK, 1, text, static_cast<std::uintptr_t>(text), 1},
+      {NotifyOfficeUserInfo, WM_NETSDK_OFFICEUSERINFO, 3, text, static_cast<std::uintptr_t>(text),
+       3},
+  };
+  for (const auto& c : cases) c.sender(c.first, c.second);
+  const auto received = host.WaitForMessages(std::size(cases));
+  ASSERT_EQ(received.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].number);
+    EXPECT_EQ(received[i].number, cases[i].number);
+    EXPECT_EQ(received[i].wParam, cases[i].wParam);
+    EXPECT_EQ(received[i].lParam, cases[i].lParam);
+    if (received[i].hasText) {
+      EXPECT_EQ(received[i].text, kText);
+    }
+  }
+  SetHostWindowTitle(nullptr);
+}
+
+TEST(NotifyTest, LoggedOutClearsTheCurrentUserEvenWithoutAWindow) {
+  SetHostWindowTitle(u"No window has this title");
+  SetCurrentUserId("12345");
+  NotifyLoggedOut(0, 0);
+  EXPECT_EQ(CurrentUserId(), "");
+  SetHostWindowTitle(nullptr);
+}
+
+TEST(NotifyTest, TitleIsMatchedWithoutRegardToCase) {
+  TestHost host(u"Orvu Office Host");
+  static char16_t kOtherCase[] = u"ORVU office HOST";
+  SetHostWindowTitle(kOtherCase);
+  EXPECT_EQ(NotifyFailed(6, 0), 1);
+  EXPECT_EQ(host.WaitForMessages(1).size(), 1u);
+  SetHostWindowTitle(nullptr);
+}
+
+TEST(NotifyTest, NullOrEmptyTitleSendsNothingEvenToAnUntitledWindow) {
+  TestHost untitled(u"");
+  SetHostWindowTitle(nullptr);
+  EXPECT_EQ(NotifyFailed(6, 0), 0);
+  static char16_t kEmpty[] = u"";
+  SetHostWindowTitle(kEmpty);
+  EXPECT_EQ(NotifyFailed(6, 0), 0);
+  platform::SleepMs(50);
+  EXPECT_TRUE(untitled.Messages().empty());
+  SetHostWindowTitle(nullptr);
+}
+
+TEST(NotifyTest, TwoWindowsWithOneTitleGetOneMessageBetweenThem) {
+  TestHost a(u"Shared title");
+  TestHost b(u"Shared title");
+  SetHostWindowTitle(a.Title());
+  EXPECT_EQ(NotifyFailed(-1, 0), 1);
+  platform::SleepMs(50);
+  EXPECT_EQ(a.Messages().size() + b.Messages().size(), 1u);
+  SetHostWindowTitle(nullptr);
+}
+
+TEST(NotifyTest, HungWindowLosesTheMessageWithinTheTimeOut) {
+  platform::SetTimeDivisorForTesting(50);  // hung after 100 ms instead of 5 s
+  TestHost host(u"Hung host");
+  SetHostWindowTitle(host.Title());
+  host.Freeze(std::chrono::milliseconds(1500));
+  platform::SleepMs(400);  // the window thread has not pumped past the threshold
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(NotifyFailed(28, 0), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // Once it pumps again, the lost message does not arrive late.
+  platform::SleepMs(1300);
+  EXPECT_EQ(NotifyFailed(6, 0), 1);
+  const auto received = host.WaitForMessages(1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].wParam, 6u);
+  SetHostWindowTitle(nullptr);
+  platform::SetTimeDivisorForTesting(1);
+}
+
+TEST(NotifyTest, SendWaitsForTheProcedureAndRunsItOnTheOwnerThread) {
+  TestHost host(u"Owner thread");
+  SetHostWindowTitle(host.Title());
+  std::thread::id handledOn;
+  std::atomic<bool> handled{false};
+  host.SetHandler([&](const testing::RecordedMessage&) {
+    handledOn = std::this_thread::get_id();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // under the hung threshold
+    handled = true;
+  });
+  EXPECT_EQ(NotifyFailed(-1, 0), 1);
+  EXPECT_TRUE(handled);  // the send returned only after the procedure
+  EXPECT_NE(handledOn, std::this_thread::get_id());
+  SetHostWindowTitle(nullptr);
+}
+
+}  // namespace
+}  // namespace orvu

@@ -1,0 +1,96 @@
+#include "tests/support/test_host.h"
+
+#include <future>
+
+namespace orvu::testing {
+
+bool CarriesWideText(std::uint32_t number, std::uintptr_t wParam) {
+  switch (number) {
+    case WM_NETSDK_REGISTER:
+    case WM_NETSDK_LOGIN:
+    case WM_NETSDK_WEBPAGE:
+    case WM_NETSDK_GETAUTH:
+    case WM_NETSDK_RESETPWD:
+    case WM_NETSDK_CHECKEMAIL:
+    case WM_NETSDK_FEEDBACK:
+    case WM_NETSDK_USERINFO:
+    case WM_NETSDK_OFFICEUSERINFO:
+      return wParam != 0;
+    default:
+      return false;
+  }
+}
+
+TestHost::TestHost(std::u16string title) : title_(std::move(title)) {
+  std::promise<void> ready;
+  auto started = ready.get_future();
+  thread_ = std::thread([this, &ready] { Run(&ready); });
+  started.wait();
+}
+
+TestHost::~TestHost() {
+  stop_ = true;
+  thread_.join();
+}
+
+void TestHost::Run(std::promise<void>* ready) {
+  void* window = NetHost_CreateWindow(title_.c_str(), &TestHost::Procedure, this);
+  ready->set_value();
+  while (!stop_) {
+    if (const long long frozen = freezeMs_.exchange(0); frozen > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(frozen));
+    }
+    NetHost_PumpMessages(window, 20);
+  }
+  NetHost_DestroyWindow(window);
+}
+
+intptr_t TestHost::Procedure(void* user, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  auto* host = static_cast<TestHost*>(user);
+  RecordedMessage record;
+  record.number = message;
+  record.wParam = wParam;
+  record.lParam = lParam;
+  if (CarriesWideText(message, wParam)) {
+    record.hasText = true;
+    record.text = reinterpret_cast<const char16_t*>(wParam);
+  }
+  std::function<void(const RecordedMessage&)> handler;
+  {
+    std::lock_guard guard(host->lock_);
+    handler = host->handler_;
+  }
+  if (handler) handler(record);
+  {
+    std::lock_guard guard(host->lock_);
+    host->messages_.push_back(std::move(record));
+  }
+  host->changed_.notify_all();
+  return 0;
+}
+
+std::vector<RecordedMessage> TestHost::WaitForMessages(std::size_t count,
+                                                       std::chrono::milliseconds timeout) {
+  std::unique_lock guard(lock_);
+  changed_.wait_for(guard, timeout, [&] { return messages_.size() >= count; });
+  return messages_;
+}
+
+std::vector<RecordedMessage> TestHost::Messages() {
+  std::lock_guard guard(lock_);
+  return messages_;
+}
+
+void TestHost::Clear() {
+  std::lock_guard guard(lock_);
+  messages_.clear();
+}
+
+void TestHost::SetHandler(std::function<void(const RecordedMessage&)> handler) {
+  std::lock_guard guard(lock_);
+  handler_ = std::move(handler);
+}
+
+void TestHost::Freeze(std::chrono::milliseconds duration) { freezeMs_ = duration.count(); }
+
+}  // namespace orvu::testing

@@ -1,0 +1,73 @@
+// A host for the tests: a real host window of the platform stand-in, pumped
+// on its own thread, that records every message it receives together with
+// a copy of the text payload taken while the message is handled.
+#ifndef ORVU_TESTS_TEST_HOST_H
+#define ORVU_TESTS_TEST_HOST_H
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvumember/netsdk.h"
+
+namespace orvu::testing {
+
+struct RecordedMessage {
+  std::uint32_t number = 0;
+  std::uintptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+  bool hasText = false;
+  std::u16string text;  // the UTF-16 payload, copied during the message
+};
+
+// Whether a message carries a UTF-16 text in wParam.
+bool CarriesWideText(std::uint32_t number, std::uintptr_t wParam);
+
+class TestHost {
+ public:
+  explicit TestHost(std::u16string title);
+  ~TestHost();
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+
+  // Stable for the host's lifetime, as NetSDK_Init requires.
+  NetChar* Title() { return title_.data(); }
+
+  // Waits until at least `count` messages have arrived (or the time is up)
+  // and returns everything received so far.
+  std::vector<RecordedMessage> WaitForMessages(std::size_t count,
+                                               std::chrono::milliseconds timeout =
+                                                   std::chrono::seconds(20));
+  std::vector<RecordedMessage> Messages();
+  void Clear();
+
+  // Runs on the window thread while a message is handled, before it is recorded.
+  void SetHandler(std::function<void(const RecordedMessage&)> handler);
+  // Stops pumping for a while: the window thread sleeps without looking at
+  // its messages, so that it counts as hung after the threshold.
+  void Freeze(std::chrono::milliseconds duration);
+
+ private:
+  static intptr_t Procedure(void* user, uint32_t message, uintptr_t wParam, intptr_t lParam);
+  void Run(std::promise<void>* ready);
+
+  std::u16string title_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long long> freezeMs_{0};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<RecordedMessage> messages_;
+  std::function<void(const RecordedMessage&)> handler_;
+};
+
+}  // namespace orvu::testing
+
+#endif

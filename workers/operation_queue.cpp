@@ -1,0 +1,56 @@
+#include "workers/operation_queue.h"
+
+#include <mutex>
+
+namespace orvu {
+
+OperationQueue::~OperationQueue() { Close(); }
+
+void OperationQueue::Post(Operation operation) {
+  platform::Thread finished;
+  {
+    std::lock_guard guard(lock_);
+    if (closed_) return;
+    waiting_.push_back(std::move(operation));
+    if (running_) return;
+    running_ = true;
+    // The previous runner has left its loop; it is joined below, outside
+    // the lock, and has nothing left to do but return.
+    finished = std::move(runner_);
+    runner_ = platform::Thread([this] { Drain(); });
+  }
+}
+
+void OperationQueue::Drain() {
+  for (;;) {
+    Operation next;
+    {
+      std::lock_guard guard(lock_);
+      if (waiting_.empty() || closed_) {
+        running_ = false;
+        return;
+      }
+      next = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    next();
+  }
+}
+
+void OperationQueue::Close() {
+  platform::Thread runner;
+  {
+    std::lock_guard guard(lock_);
+    closed_ = true;
+    waiting_.clear();
+    runner = std::move(runner_);
+  }
+  runner.Join();
+}
+
+bool OperationQueue::Busy() {
+  std::lock_guard guard(lock_);
+  return running_ || !waiting_.empty();
+}
+
+}  // namespace orvu

@@ -1,0 +1,43 @@
+// Runs a worker's operations one after another on a thread of the worker,
+// in the order they were posted. Posting never blocks the caller on a
+// running operation. Closing drops what still waits and waits for the
+// running one, so no thread outlives the worker.
+#ifndef ORVU_WORKERS_OPERATION_QUEUE_H
+#define ORVU_WORKERS_OPERATION_QUEUE_H
+
+#include <deque>
+#include <functional>
+
+#include "platform/platform.h"
+
+namespace orvu {
+
+class OperationQueue {
+ public:
+  using Operation = std::function<void()>;
+
+  OperationQueue() = default;
+  ~OperationQueue();
+  OperationQueue(const OperationQueue&) = delete;
+  OperationQueue& operator=(const OperationQueue&) = delete;
+
+  // Queues an operation; ignored once the queue is closed.
+  void Post(Operation operation);
+  // Drops the operations that have not started, waits for the running one.
+  void Close();
+  // True while an operation runs or waits.
+  bool Busy();
+
+ private:
+  void Drain();
+
+  platform::CriticalSection lock_;
+  std::deque<Operation> waiting_;
+  bool running_ = false;
+  bool closed_ = false;
+  platform::Thread runner_;
+};
+
+}  // namespace orvu
+
+#endif

@@ -38,9 +38,31 @@ class CCurlWrapper {
   // tell. Only meaningful inside this object's write callback.
   long CurrentResponseCode() const;
 
+  // An answer collected whole, however many pieces the transport delivers.
+  struct WholeAnswer {
+    bool received = false;  // the write callback ran at least once
+    long status = 200;      // the status the first piece arrived with
+    std::string body;       // every piece of a 200 answer, in order
+  };
+
+  // HttpGet whose answer is collected whole. The first piece's status
+  // decides: a status other than 200 goes to `failed` (message 34568 with
+  // the status) and aborts the transfer, which then returns -1. A body-less
+  // answer leaves `answer.received` false.
+  std::int16_t GetWhole(const std::string& baseUrl, const std::string& rest,
+                        std::intptr_t (*failed)(std::intptr_t, std::intptr_t), WholeAnswer& answer);
+
  protected:
   CURL* currentHandle_ = nullptr;  // valid only during a transfer
   platform::CriticalSection transferLock_;
+
+ private:
+  static std::size_t CollectPiece(char* data, std::size_t size, std::size_t count, void* writeData);
+
+  // Where CollectPiece puts the answer of the GetWhole call in progress;
+  // set and cleared under the transfer lock.
+  WholeAnswer* collecting_ = nullptr;
+  std::intptr_t (*collectingFailed_)(std::intptr_t, std::intptr_t) = nullptr;
 };
 
 }  // namespace orvu

@@ -191,3 +191,46 @@ TEST_F(CurlWrapperTest, BodyInManyPiecesReachesTheCallbackWhole) {
 
 }  // namespace
 }  // namespace orvu
+
+namespace orvu {
+namespace {
+
+std::vector<std::intptr_t> g_failures;
+std::intptr_t RecordFailure(std::intptr_t code, std::intptr_t) {
+  g_failures.push_back(code);
+  return 0;
+}
+
+TEST_F(CurlWrapperTest, GetWholeCollectsPiecesAndReportsABadStatusOnce) {
+  LocalServer server;
+  server.Server().Get("/pieces", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+      sink.write("reg_", 4);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      sink.write("key=abc", 7);
+      sink.done();
+      return true;
+    });
+  });
+  server.Server().Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 404;
+    response.set_content(std::string(20000, 'x'), "text/html");
+  });
+  server.Start();
+
+  class Worker : public CCurlWrapper {} worker;
+  CCurlWrapper::WholeAnswer answer;
+  g_failures.clear();
+  EXPECT_EQ(worker.GetWhole(server.BaseUrl() + "pieces", "", RecordFailure, answer), 0);
+  EXPECT_TRUE(answer.received);
+  EXPECT_EQ(answer.body, "reg_key=abc");
+  EXPECT_TRUE(g_failures.empty());
+
+  EXPECT_EQ(worker.GetWhole(server.BaseUrl() + "missing", "", RecordFailure, answer), -1);
+  EXPECT_EQ(answer.status, 404);
+  EXPECT_EQ(answer.body, "");
+  EXPECT_EQ(g_failures, std::vector<std::intptr_t>{404});
+}
+
+}  // namespace
+}  // namespace orvu

@@ -31,18 +31,24 @@ else()
 endif()
 
 # Validate at configure time so that a bad settings file fails here, clearly.
+# The check names the files the settings refer to; the generated source
+# depends on them, and a change to them configures again.
 execute_process(
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/settings_tool.py check ${ORVU_SETTINGS_FILE}
-  RESULT_VARIABLE _orvu_check_result)
+  RESULT_VARIABLE _orvu_check_result
+  OUTPUT_VARIABLE _orvu_settings_inputs
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT _orvu_check_result EQUAL 0)
   message(FATAL_ERROR "The settings file ${ORVU_SETTINGS_FILE} is not usable (see above)")
 endif()
+string(REPLACE "\n" ";" _orvu_settings_inputs "${_orvu_settings_inputs}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_orvu_settings_inputs})
 
 set(ORVU_GENERATED_SOURCES ${ORVU_GENERATED_DIR}/build_settings.cpp)
 add_custom_command(
   OUTPUT ${ORVU_GENERATED_DIR}/build_settings.cpp
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/settings_tool.py generate
     ${ORVU_SETTINGS_FILE} ${ORVU_GENERATED_DIR}/build_settings.cpp
-  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/settings_tool.py ${ORVU_SETTINGS_FILE}
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/settings_tool.py ${_orvu_settings_inputs}
   COMMENT "Generating the stored forms of the build settings"
   VERBATIM)

@@ -2,6 +2,8 @@
 #ifndef ORVU_CODEC_BUILD_SETTINGS_H
 #define ORVU_CODEC_BUILD_SETTINGS_H
 
+#include <cstddef>
+
 namespace orvu::build_settings {
 
 extern const char kPassportBaseUrl[];
@@ -9,6 +11,24 @@ extern const char kPayBaseUrl[];
 extern const char kReaderBaseUrl[];
 // PEM text of the trusted certificate authorities; empty: the system's store.
 extern const char kTrustedCaPem[];
+
+// Key material, only in its stored forms: the plain keys never appear in
+// the library. The scrambled texts end with a zero byte.
+inline constexpr std::size_t kModulusBlockBytes = 320;
+inline constexpr std::size_t kAesKeyBytes = 32;
+inline constexpr std::size_t kAesIvBytes = 16;
+inline constexpr std::size_t kSigningTextBytes = 27;
+
+// The RSA modulus as decimal digits, zero bytes up to 320, AES-256-CBC-encrypted.
+extern const unsigned char kModulusBlock[kModulusBlockBytes];
+extern const unsigned char kScrambledAesKey[kAesKeyBytes + 1];
+extern const unsigned char kAesKeyScramble;
+extern const char kAesIv[kAesIvBytes + 1];
+extern const unsigned char kSigningKeyScramble;
+// The request-signing key and the pay service's signing text, both
+// scrambled with kSigningKeyScramble.
+extern const unsigned char kScrambledSigningKey[kSigningTextBytes + 1];
+extern const unsigned char kScrambledPaySigningText[kSigningTextBytes + 1];
 
 }  // namespace orvu::build_settings
 

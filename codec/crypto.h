@@ -24,6 +24,19 @@ bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std
 // Standard Base64 on one line.
 std::string Base64Encode(const std::string& bytes);
 
+// Overwrites a plain secret (an unscrambled key, a text holding one) when
+// the scope that holds it ends, before its memory goes back to the heap.
+class ScopedWipe {
+ public:
+  explicit ScopedWipe(std::string& secret) : secret_(secret) {}
+  ~ScopedWipe();
+  ScopedWipe(const ScopedWipe&) = delete;
+  ScopedWipe& operator=(const ScopedWipe&) = delete;
+
+ private:
+  std::string& secret_;
+};
+
 }  // namespace orvu
 
 #endif

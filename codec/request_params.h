@@ -26,6 +26,8 @@ std::string SignParams(std::string params, SigningKey key);
 // RSA-encrypts the signed text, Base64-codes it and writes every "+" as
 // "%2B"; the result replaces `signedText`.
 void EncryptParams(std::string& signedText, const std::string& modulusText);
+// A Base64 text made safe for a query: every "+" written as "%2B".
+std::string EscapePlusSigns(std::string base64);
 
 // The local time as "%d-%d-%d %d:%d:%d" (year, month, day, hour, minute, second).
 std::string LocalTimeText();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,6 +149,10 @@ class CriticalSection {
 };
 
 void SleepMs(std::uint32_t milliseconds);
+
+// --- Clock -------------------------------------------------------------------------------
+// The current local time, broken down (thread-safe).
+std::tm LocalTimeNow();
 
 // --- Periodic timer (multimedia timer) --------------------------------------------------
 using TimerId = std::uint32_t;  // 0: no timer

@@ -1,0 +1,83 @@
+#include "codec/request_params.h"
+
+#include "codec/build_settings.h"
+#include "codec/crypto.h"
+#include "codec/machine_identity.h"
+#include "codec/text_convert.h"
+#include "platform/platform.h"
+#include "sdk/current_user.h"
+
+namespace orvu {
+namespace {
+
+const char* StoredSigningText(SigningKey key) {
+  const unsigned char* stored = key == SigningKey::PayService
+                                    ? build_settings::kScrambledPaySigningText
+                                    : build_settings::kScrambledSigningKey;
+  return reinterpret_cast<const char*>(stored);
+}
+
+}  // namespace
+
+void AppendField(std::string& text, const std::string& name, const std::string& value) {
+  text += name;
+  text += '=';
+  text += value;
+  text += '&';
+}
+
+std::string BuildCommonAccountBlock(const std::string& account) {
+  std::string block;
+  AppendField(block, "mid", GetMachineId());
+  AppendField(block, "os", GetOsText());
+  AppendField(block, "email", account);
+  AppendField(block, "ver", "1.1");
+  AppendField(block, "ch", "tavrolink");
+  return block;
+}
+
+std::string BuildExternalLoginBlock() {
+  std::string block;
+  AppendField(block, "mid", GetMachineId());
+  AppendField(block, "os", GetOsText());
+  AppendField(block, "ver", "1.0");
+  AppendField(block, "ch", "12310");
+  AppendField(block, "reg_type", "1");
+  return block;
+}
+
+std::string SignParams(std::string params, SigningKey key) {
+  // The plain signing text exists only inside this call.
+  std::string signingText = XorText(StoredSigningText(key), build_settings::kSigningKeyScramble);
+  const ScopedWipe wipeSigningText(signingText);
+  const ScopedWipe wipeParams(params);
+  params += signingText;
+  std::string input = AnsiToUtf8(params);
+  const ScopedWipe wipeInput(input);
+  return "flag=" + Md5Hex(input);
+}
+
+void EncryptParams(std::string& signedText, const std::string& modulusText) {
+  std::string cipher;
+  RsaEncrypt(AnsiToWide(signedText), modulusText, cipher);  // a failure leaves what was made
+  signedText = EscapePlusSigns(Base64Encode(cipher));
+}
+
+std::string EscapePlusSigns(std::string base64) {
+  for (std::size_t pos = base64.find('+'); pos != std::string::npos; pos = base64.find('+', pos + 3)) {
+    base64.replace(pos, 1, "%2B");
+  }
+  return base64;
+}
+
+std::string LocalTimeText() {
+  const std::tm now = platform::LocalTimeNow();
+  char text[64];
+  std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d", now.tm_year + 1900, now.tm_mon + 1,
+                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  return text;
+}
+
+std::string CurrentUserIdText() { return CurrentUserId(); }
+
+}  // namespace orvu

@@ -1,0 +1,149 @@
+// The request format: fields, the two blocks, the signature and the
+// encrypted form, checked the way a service checks them.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+
+#include "codec/crypto.h"
+#include "codec/request_params.h"
+#include "platform/platform.h"
+#include "sdk/current_user.h"
+#include "tests/support/dev_settings.h"
+#include "tests/support/rsa_keys.h"
+#include "tests/support/scoped_registry.h"
+
+namespace orvu {
+namespace {
+
+using testing::BuildDevSettings;
+
+// MD5 computed here, independently of the library.
+std::string Md5Of(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+class RequestParamsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::SetAnsiCodePageForTesting(0); }
+  testing::ScopedRegistry registry_{"[HKEY_CURRENT_USER\\Software\\devazed\\cfg]\n\"smac\"=\"fixed-machine\"\n"};
+};
+
+TEST_F(RequestParamsTest, AppendFieldInsertsValuesUnescaped) {
+  std::string text;
+  AppendField(text, "email", "a&b=c #d");
+  AppendField(text, "ver", "");
+  EXPECT_EQ(text, "email=a&b=c #d&ver=&");
+}
+
+TEST_F(RequestParamsTest, BlocksCarryTheMachineAndFixedValuesInOrder) {
+  const std::string mid = Md5Of("fixed-machine");
+  EXPECT_EQ(BuildCommonAccountBlock("user&x@example.test"),
+            "mid=" + mid + "&os=Windows7&email=user&x@example.test&ver=1.1&ch=tavrolink&");
+  EXPECT_EQ(BuildExternalLoginBlock(), "mid=" + mid + "&os=Windows7&ver=1.0&ch=12310&reg_type=1&");
+}
+
+TEST_F(RequestParamsTest, SignatureCoversTheFinalAmpersandAndTheUtf8Form) {
+  const auto& settings = BuildDevSettings();
+  platform::SetAnsiCodePageForTesting(936);
+  struct Case {
+    std::string params;     // ANSI (936)
+    std::string utf8;       // what the digest is taken over, before the signing text
+    SigningKey key;
+    std::string signingText;
+  };
+  const Case cases[] = {
+      {"mid=m&email=a&b&", "mid=m&email=a&b&", SigningKey::Request, settings.signingKey},
+      {"", "", SigningKey::Request, settings.signingKey},
+      {"nick=\xC4\xE3&", "nick=\xE4\xBD\xA0&", SigningKey::Request, settings.signingKey},
+      {"userid=7&", "userid=7&", SigningKey::PayService, settings.paySigningText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.params);
+    const std::string pair = SignParams(c.params, c.key);
+    EXPECT_EQ(pair, "flag=" + Md5Of(c.utf8 + c.signingText));
+    EXPECT_EQ(pair.find('&'), std::string::npos);
+  }
+  EXPECT_NE(SignParams("a=1&", SigningKey::Request), SignParams("a=1", SigningKey::Request));
+  EXPECT_NE(SignParams("a=1&", SigningKey::Request), SignParams("a=1&", SigningKey::PayService));
+}
+
+TEST_F(RequestParamsTest, EscapePlusSignsWritesEveryPlusAsPercent2B) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"ab+c/d==", "ab%2Bc/d=="}, {"abc/d==", "abc/d=="}, {"++", "%2B%2B"}, {"", ""},
+               {"+a+", "%2Ba%2B"}};
+  for (const auto& c : cases) EXPECT_EQ(EscapePlusSigns(c.in), c.out);
+}
+
+// As a service reads it: "%2B" back to "+", Base64, split every k bytes, decrypt.
+TEST_F(RequestParamsTest, EncryptedFormDecryptsToTheSignedTextWithThePrivateKey) {
+  platform::SetAnsiCodePageForTesting(936);
+  std::string params = BuildCommonAccountBlock("\xC4\xE3@example.test");  // 你 in 936
+  AppendField(params, "userid", "42");
+  for (int i = 0; i < 12; ++i) AppendField(params, "pad" + std::to_string(i), "value");
+  const std::string signedText = params + SignParams(params, SigningKey::Request);
+  ASSERT_GT(signedText.size(), 117u * 2);  // three chunks under the 1024-bit key
+
+  const std::string modulus = GetModulusText();
+  std::string first = signedText;
+  std::string second = signedText;
+  EncryptParams(first, modulus);
+  EncryptParams(second, modulus);
+  EXPECT_NE(first, second);  // random padding
+  for (const std::string& form : {first, second}) {
+    EXPECT_EQ(form.find('+'), std::string::npos);
+    EXPECT_TRUE(std::regex_match(form, std::regex("([A-Za-z0-9/=]|%2B)+")));
+    const auto plain = testing::DecryptParamsForm(form, BuildDevSettings().privateKeyPath);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, AnsiToUtf8(signedText));
+  }
+  const auto cipher = testing::Base64Decode(
+      std::regex_replace(first, std::regex("%2B"), "+"));
+  ASSERT_TRUE(cipher);
+  EXPECT_EQ(cipher->size(), 384u);
+}
+
+TEST_F(RequestParamsTest, UnusableModulusGivesAnEmptyForm) {
+  std::string text = "a=1&flag=00";
+  EncryptParams(text, "not a number");
+  EXPECT_EQ(text, "");
+}
+
+TEST_F(RequestParamsTest, LocalTimeTextHasNoLeadingZeros) {
+  const std::time_t before = std::time(nullptr);
+  const std::string text = LocalTimeText();
+  const std::time_t after = std::time(nullptr);
+  const auto format = [](std::time_t when) {
+    std::tm t{};
+    localtime_r(&when, &t);
+    return std::to_string(t.tm_year + 1900) + "-" + std::to_string(t.tm_mon + 1) + "-" +
+           std::to_string(t.tm_mday) + " " + std::to_string(t.tm_hour) + ":" +
+           std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec);
+  };
+  EXPECT_TRUE(text == format(before) || text == format(after)) << text;
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}(-([1-9]\d*)){2} (0|[1-9]\d*)(:(0|[1-9]\d*)){2})")))
+      << text;
+}
+
+TEST_F(RequestParamsTest, CurrentUserIdTextIsACopy) {
+  EXPECT_EQ(CurrentUserIdText(), "");
+  SetCurrentUserId("u-17");
+  EXPECT_EQ(CurrentUserIdText(), "u-17");
+  SetCurrentUserId("");
+}
+
+}  // namespace
+}  // namespace orvu

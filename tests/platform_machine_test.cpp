@@ -1,0 +1,186 @@
+// The Linux stand-ins for the registry, the adapter list and the code-page
+// converters.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/scoped_registry.h"
+
+namespace orvu::platform {
+namespace {
+
+using namespace std::string_literals;
+using testing::FakeSysfsNet;
+using Bus = FakeSysfsNet::Bus;
+
+std::optional<std::string> ReadUser(const std::string& key, const std::string& value) {
+  return ReadRegistryString(RegistryRoot::CurrentUser, key, value);
+}
+
+TEST(RegistryTest, ReadsStringValuesOfTheRegFormat) {
+  const testing::ScopedRegistry registry(
+      "[HKEY_CURRENT_USER\\Software\\Devazed]\r\n"
+      "\"os\"=\"Windows10\"\r\n"
+      "\"Quoted\"=\"say \\\"hi\\\" C:\\\\dir\"\r\n"
+      "\"Twice\"=\"first\"\r\n"
+      "\"Twice\"=\"second\"\r\n"
+      "\"Number\"=dword:00000010\r\n"
+      "@=\"default\"\r\n"
+      "  \"Spaced\" = \"yes\"\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Devazed\\cfg]\r\n"
+      "\"smac\"=\"override\"\r\n"
+      "[HKCU\\Software\\Short]\n"
+      "\"v\"=\"abbreviated\"\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Devazed]\n"
+      "\"os\"=\"machine\"\n");
+  const struct {
+    RegistryRoot root;
+    std::string key;
+    std::string value;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {RegistryRoot::CurrentUser, "Software\\Devazed", "os", "Windows10"},
+      {RegistryRoot::CurrentUser, "SOFTWARE\\devazed", "OS", "Windows10"},
+      {RegistryRoot::CurrentUser, "Software\\Devazed\\", "os", "Windows10"},
+      {RegistryRoot::CurrentUser, "Software\\Devazed", "Quoted", "say \"hi\" C:\\dir"},
+      {RegistryRoot::CurrentUser, "Software\\Devazed", "Twice", "second"},
+      {RegistryRoot::CurrentUser, "Software\\Devazed", "Number", std::nullopt},
+      {RegistryRoot::CurrentUser, "Software\\Devazed", "", "default"},
+      {RegistryRoot::CurrentUser, "Software\\Devazed", "Spaced", "yes"},
+      {RegistryRoot::CurrentUser, "Software\\Devazed", "smac", std::nullopt},
+      {RegistryRoot::CurrentUser, "Software\\Devazed\\cfg", "smac", "override"},
+      {RegistryRoot::CurrentUser, "Software\\Devazed\\cfg", "os", std::nullopt},
+      {RegistryRoot::CurrentUser, "Software\\Short", "v", "abbreviated"},
+      {RegistryRoot::LocalMachine, "SOFTWARE\\Devazed", "os", "machine"},
+      {RegistryRoot::CurrentUser, "Software\\Missing", "os", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadRegistryString(c.root, c.key, c.value), c.expected) << c.key << " " << c.value;
+  }
+}
+
+TEST(RegistryTest, ValueWithItsZeroMustFit260Bytes) {
+  for (const std::size_t length : {0u, 259u, 260u, 300u}) {
+    const testing::ScopedRegistry registry("[HKEY_CURRENT_USER\\K]\n\"v\"=\"" + std::string(length, 'x') +
+                                           "\"\n");
+    const auto value = ReadUser("K", "v");
+    if (length < 260) {
+      EXPECT_EQ(value, std::string(length, 'x'));
+    } else {
+      EXPECT_EQ(value, std::nullopt) << length;
+    }
+  }
+}
+
+TEST(RegistryTest, FileEncodingsAndAMissingFile) {
+  const testing::ScopedRegistry registry;
+  EXPECT_EQ(ReadUser("K", "v"), std::nullopt);  // no file: an empty registry
+
+  const std::string text = "[HKEY_CURRENT_USER\\K]\r\n\"v\"=\"caf\xC3\xA9\"\r\n";
+  registry.Write("\xEF\xBB\xBF" + text);
+  EXPECT_EQ(ReadUser("K", "v"), "caf\xC3\xA9");
+
+  // The registry editor's own format: UTF-16LE with a byte-order mark.
+  std::string utf16 = "\xFF\xFE";
+  for (const char16_t unit : u"[HKEY_CURRENT_USER\\K]\r\n\"v\"=\"caf\u00E9\"\r\n"s) {
+    utf16.push_back(static_cast<char>(unit & 0xFF));
+    utf16.push_back(static_cast<char>(unit >> 8));
+  }
+  registry.Write(utf16);
+  EXPECT_EQ(ReadUser("K", "v"), "caf\xC3\xA9");
+
+  registry.Write("[HKEY_CURRENT_USER\\K]\n\"v\"=\"unterminated\n");
+  EXPECT_EQ(ReadUser("K", "v"), std::nullopt);
+}
+
+TEST(RegistryTest, RelativeConfigHomeFallsBackToHome) {
+  testing::TempDir home;
+  testing::ScopedRegistry registry;  // restores XDG_CONFIG_HOME afterwards
+  const std::string previousHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.Path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", "relative/dir", 1);
+  std::filesystem::create_directories(home.Path() / ".config" / "orvumember");
+  {
+    std::FILE* file = std::fopen((home.Path() / ".config/orvumember/registry.reg").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("[HKEY_CURRENT_USER\\K]\n\"v\"=\"from home\"\n", file);
+    std::fclose(file);
+  }
+  EXPECT_EQ(ReadUser("K", "v"), "from home");
+  setenv("HOME", previousHome.c_str(), 1);
+}
+
+TEST(AdaptersTest, ListedInInterfaceIndexOrderWithoutLoopbackOrAddresslessOnes) {
+  FakeSysfsNet net;
+  net.Add("wlan0", 3, "aa:bb:cc:dd:ee:ff", Bus::Pci);
+  net.Add("lo", 1, "00:00:00:00:00:00", Bus::None, "", 772);
+  net.Add("eth0", 2, "00:1a:2b:3c:4d:5e", Bus::Usb);
+  net.Add("tun0", 4, "", Bus::None);
+  const auto adapters = ListNetworkAdapters();
+  ASSERT_TRUE(adapters);
+  ASSERT_EQ(adapters->size(), 2u);
+  EXPECT_EQ((*adapters)[0].name, "eth0");
+  EXPECT_EQ((*adapters)[0].addressLength, 6u);
+  EXPECT_EQ((*adapters)[0].address[1], 0x1A);
+  EXPECT_EQ((*adapters)[0].address[5], 0x5E);
+  EXPECT_EQ((*adapters)[1].name, "wlan0");
+  EXPECT_EQ((*adapters)[1].address[0], 0xAA);
+}
+
+TEST(AdaptersTest, MoreThanSixteenDoNotFitTheList) {
+  for (const int count : {16, 17}) {
+    FakeSysfsNet net;
+    for (int i = 1; i <= count; ++i) net.Add("eth" + std::to_string(i), i, "02:00:00:00:00:01", Bus::None);
+    const auto adapters = ListNetworkAdapters();
+    if (count == 16) {
+      ASSERT_TRUE(adapters);
+      EXPECT_EQ(adapters->size(), 16u);
+    } else {
+      EXPECT_EQ(adapters, std::nullopt);
+    }
+  }
+}
+
+TEST(AdaptersTest, MissingTreeFailsTheQuery) {
+  SetSysfsNetRootForTesting("/nonexistent/orvu/sys/class/net");
+  EXPECT_EQ(ListNetworkAdapters(), std::nullopt);
+  SetSysfsNetRootForTesting("");
+}
+
+TEST(AdaptersTest, PnpInstanceIdNamesTheBus) {
+  FakeSysfsNet net;
+  net.Add("pci0", 7, "00:00:00:00:00:01", Bus::Pci);
+  net.Add("usb0", 8, "00:00:00:00:00:02", Bus::Usb);
+  net.Add("virt0", 9, "00:00:00:00:00:03", Bus::None);
+  EXPECT_EQ(AdapterPnpInstanceId("pci0"), "PCI\\0000:00:7.0");
+  EXPECT_EQ(AdapterPnpInstanceId("usb0"), "USB\\0000:00:8.0");
+  for (const char* name : {"virt0", "absent", "", ".", "..", "../net/pci0"}) {
+    EXPECT_EQ(AdapterPnpInstanceId(name), std::nullopt) << name;
+  }
+}
+
+TEST(CodePagesTest, ZeroUnitsConvertLikeAnyOther) {
+  EXPECT_EQ(MultiByteToWide(1252, "a\0b", 3), u"a\0b"s);
+  EXPECT_EQ(WideToMultiByte(936, u"a\0b", 3), "a\0b"s);
+  EXPECT_EQ(MultiByteToWide(kCodePageUtf8, "", 0), u"");
+}
+
+TEST(CodePagesTest, ReplacementsNeverFail) {
+  const NetChar emoji[] = u"\U0001F600";
+  EXPECT_EQ(WideToMultiByte(1252, emoji, 2), "?");    // one character, one "?"
+  EXPECT_EQ(WideToMultiByte(936, u"\xDC00x", 2), "?x");  // lone surrogate
+  EXPECT_EQ(MultiByteToWide(936, "a\x81", 2), u"a\uFFFD");  // lead byte without its trail
+  EXPECT_EQ(MultiByteToWide(kCodePageUtf8, "\xC0\xAF", 2), u"\uFFFD\uFFFD");
+  EXPECT_EQ(MultiByteToWide(kCodePageUtf8, "\xED\xA0\x80", 3).find(u'\xD800'), std::u16string::npos);
+  SetAnsiCodePageForTesting(1252);
+  EXPECT_EQ(AnsiCodePage(), 1252u);
+  EXPECT_EQ(WideToMultiByte(kCodePageAnsi, u"\u00E9", 1), "\xE9");
+  SetAnsiCodePageForTesting(0);
+}
+
+}  // namespace
+}  // namespace orvu::platform

@@ -1,0 +1,160 @@
+// The build's settings tool refuses key material the library could not
+// store, with a message that names the problem.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "tests/support/dev_settings.h"
+#include "tests/support/local_server.h"
+#include "tests/support/scoped_registry.h"
+
+namespace {
+
+using orvu::testing::BuildDevSettings;
+
+struct ToolResult {
+  int status;
+  std::string output;
+};
+
+ToolResult RunTool(const std::string& arguments) {
+  const std::string command = std::string(ORVU_TEST_SETTINGS_TOOL) + " " + arguments + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, "popen failed"};
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  return {pclose(pipe), output};
+}
+
+void WritePublicKey(const std::string& privatePath, const std::string& publicPath) {
+  std::FILE* in = std::fopen(privatePath.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
+  std::fclose(in);
+  ASSERT_NE(key, nullptr);
+  std::FILE* out = std::fopen(publicPath.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  PEM_write_PUBKEY(out, key);
+  std::fclose(out);
+  EVP_PKEY_free(key);
+}
+
+void WriteExponentThreeKey(const std::string& publicPath) {
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+  ASSERT_NE(context, nullptr);
+  EVP_PKEY* key = nullptr;
+  BIGNUM* three = BN_new();
+  BN_set_word(three, 3);
+  ASSERT_EQ(EVP_PKEY_keygen_init(context), 1);
+  EVP_PKEY_CTX_set_rsa_keygen_bits(context, 1024);
+  EVP_PKEY_CTX_set1_rsa_keygen_pubexp(context, three);
+  ASSERT_EQ(EVP_PKEY_generate(context, &key), 1);
+  std::FILE* out = std::fopen(publicPath.c_str(), "w");
+  PEM_write_PUBKEY(out, key);
+  std::fclose(out);
+  EVP_PKEY_free(key);
+  BN_free(three);
+  EVP_PKEY_CTX_free(context);
+}
+
+class SettingsToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto& settings = BuildDevSettings();
+    keys_ = {
+        {"rsa_public_key", settings.publicKeyPath},
+        {"aes_key", settings.aesKey},
+        {"aes_iv", "0123456789abcdef"},
+        {"aes_key_scramble", "0x5A"},
+        {"signing_key_scramble", "0x3C"},
+        {"signing_key", settings.signingKey},
+        {"pay_signing_text", settings.paySigningText},
+    };
+  }
+
+  // Writes the settings with one key changed ("" value: the key left out).
+  std::string Write(const std::string& key, const std::string& value) {
+    const std::string path = (dir_.Path() / "settings.ini").string();
+    std::ofstream out(path, std::ios::trunc);
+    out << "[services]\npassport = https://127.0.0.1:1/passport/\npay = http://127.0.0.1:1/pay/\n"
+           "reader = http://127.0.0.1:1/reader/\nca_file =\n[keys]\n";
+    for (const auto& [name, current] : keys_) {
+      const std::string written = name == key ? value : current;
+      if (!written.empty()) out << name << " = " << written << "\n";
+    }
+    return path;
+  }
+
+  orvu::testing::TempDir dir_;
+  std::map<std::string, std::string> keys_;
+};
+
+TEST_F(SettingsToolTest, ValidSettingsPassAndNameTheFilesTheyUse) {
+  const ToolResult result = RunTool("check " + Write("", ""));
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find(BuildDevSettings().publicKeyPath), std::string::npos) << result.output;
+}
+
+TEST_F(SettingsToolTest, UnstorableKeyMaterialFailsWithAClearMessage) {
+  const std::string bigKey = (dir_.Path() / "big.pem").string();
+  WritePublicKey(orvu::testing::CredentialsDir() + "/server.key", bigKey);  // 2048 bits
+  const std::string exponentThree = (dir_.Path() / "e3.pem").string();
+  WriteExponentThreeKey(exponentThree);
+  const struct {
+    std::string key;
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {"rsa_public_key", bigKey, "617 decimal digits, more than the 320"},
+      {"rsa_public_key", exponentThree, "public exponent 65537"},
+      {"rsa_public_key", "missing.pem", "cannot read rsa_public_key"},
+      {"rsa_public_key", orvu::testing::CredentialsDir() + "/dev-ca.pem", "cannot read rsa_public_key"},
+      {"aes_key", "Z" + keys_["aes_key"].substr(1), "aes_key holds the byte 0x5A"},
+      {"aes_key", keys_["aes_key"].substr(1), "aes_key must be exactly 32 characters, not 31"},
+      {"aes_iv", "0123456789abcde-", "aes_iv must be exactly 16 ASCII letters and digits"},
+      {"aes_iv", "0123456789abcde", "aes_iv must be exactly 16"},
+      {"signing_key", "<" + keys_["signing_key"].substr(1), "signing_key holds the byte 0x3C"},
+      {"signing_key", keys_["signing_key"] + "x", "signing_key must be exactly 27 characters, not 28"},
+      {"pay_signing_text", "<" + keys_["pay_signing_text"].substr(1), "pay_signing_text holds the byte 0x3C"},
+      {"pay_signing_text", "", "pay_signing_text must be exactly 27 characters, not 0"},
+      {"aes_key_scramble", "0x00", "aes_key_scramble must lie between"},
+      {"signing_key_scramble", "sixty", "signing_key_scramble must be a byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + " = " + c.value);
+    const ToolResult result = RunTool("check " + Write(c.key, c.value));
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  }
+  // Generating validates the same way and writes nothing.
+  const std::string out = (dir_.Path() / "out.cpp").string();
+  const ToolResult result = RunTool("generate " + Write("aes_key", "short") + " " + out);
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.output.find("aes_key must be exactly 32"), std::string::npos) << result.output;
+  EXPECT_FALSE(std::ifstream(out).good());
+}
+
+TEST_F(SettingsToolTest, DevelopmentSettingsAreFreshAndValid) {
+  const std::string first = (dir_.Path() / "first.ini").string();
+  const std::string second = (dir_.Path() / "second.ini").string();
+  ASSERT_EQ(RunTool("dev-settings " + first).status, 0);
+  ASSERT_EQ(RunTool("dev-settings " + second).status, 0);
+  for (const char* key : {"aes_key", "signing_key", "pay_signing_text"}) {
+    const std::string value = orvu::testing::IniValue(first, "keys", key);
+    EXPECT_FALSE(value.empty()) << key;
+    EXPECT_NE(value, orvu::testing::IniValue(second, "keys", key)) << key;
+  }
+  // Written once: a second run keeps the keys.
+  const std::string before = orvu::testing::IniValue(first, "keys", "signing_key");
+  ASSERT_EQ(RunTool("dev-settings " + first).status, 0);
+  EXPECT_EQ(orvu::testing::IniValue(first, "keys", "signing_key"), before);
+}
+
+}  // namespace

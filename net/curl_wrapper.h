@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -33,6 +34,16 @@ class CCurlWrapper {
   // -1 any other failure (including a transfer the callback aborted).
   std::int16_t HttpGet(CCurlWrapper* writeData, WriteFunction writeFunction, std::string baseUrl,
                        std::string rest);
+
+  // Multipart POST of two parts: "SuggestText" ("application/text", the
+  // text up to its first zero byte) and "FileData" ("application/binary",
+  // announced as `fileName`, every byte of `fileData`). The file bytes are
+  // sent from the caller's buffer, which must live until the call returns.
+  // Takes no lock and touches no worker state. Result: 0 success,
+  // 28 time-out, -1 any other failure (an unresolvable host included).
+  static std::int16_t HttpPostForm(void* writeData, const std::string& url,
+                                   const std::string& suggestionText, std::string_view fileData,
+                                   const std::string& fileName, WriteFunction writeFunction);
 
   // The HTTP status of the transfer in progress, 200 when libcurl cannot
   // tell. Only meaningful inside this object's write callback.

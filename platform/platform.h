@@ -90,6 +90,9 @@ struct FileCloser {
 using StdioFile = std::unique_ptr<std::FILE, FileCloser>;
 // The runtime library's buffered stream of a wide path ("rb", "wb", ...).
 StdioFile OpenStdioFile(const WideString& path, const char* mode);
+// The size of an open stream's file: seeks to the end and reads the
+// position as a 64-bit value; -1 when that fails.
+std::int64_t StdioFileSize(std::FILE* file);
 
 // A file opened for reading with the system's own file API.
 class ReadOnlyFile {

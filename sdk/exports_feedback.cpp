@@ -1,10 +1,60 @@
 // Feedback and reward exports.
-#include "orvumember/netsdk.h"
+#include <algorithm>
+#include <optional>
 
-NETSDK_API void NetSDK_FB_AddAccessory(const NetChar*, bool, unsigned int) {}
-NETSDK_API void NetSDK_FB_Submit(const NetChar*, const NetChar*) {}
-NETSDK_API int NetSDK_FB_AwardSize(int& count) {
-  count = 0;
-  return 0;
+#include "codec/text_convert.h"
+#include "data/reward_store.h"
+#include "data/split.h"
+#include "orvumember/netsdk.h"
+#include "sdk/manager.h"
+
+namespace {
+
+constexpr NetChar kFieldSeparator[] = u"<?>";
+
+// Copies as much of `text` as the host's buffer holds, never splitting a
+// surrogate pair, and terminates it.
+void CopyCut(const orvu::WideString& text, NetChar* buffer) {
+  std::size_t length = std::min<std::size_t>(text.size(), NETSDK_AWARD_TEXT_CAPACITY - 1);
+  if (length < text.size() && length > 0 && text[length - 1] >= 0xD800 &&
+      text[length - 1] <= 0xDBFF) {
+    --length;
+  }
+  std::copy_n(text.data(), length, buffer);
+  buffer[length] = 0;
 }
-NETSDK_API void NetSDK_FB_GetAwardItem(unsigned int, NetChar* const, NetChar* const) {}
+
+}  // namespace
+
+NETSDK_API void NetSDK_FB_AddAccessory(const NetChar* path, bool kind, unsigned int number) {
+  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+    manager->Feedback()->AddAccessory(orvu::WideFromExport(path), kind, number);
+  }
+}
+
+NETSDK_API void NetSDK_FB_Submit(const NetChar* text, const NetChar* contact) {
+  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+    manager->Feedback()->Submit(orvu::WideFromExport(text), orvu::WideFromExport(contact));
+  }
+}
+
+NETSDK_API int NetSDK_FB_AwardSize(int& count) {
+  std::int32_t reported = 0;
+  const std::size_t items = orvu::RewardSizes(reported);
+  count = reported;
+  return static_cast<int>(items);
+}
+
+NETSDK_API void NetSDK_FB_GetAwardItem(unsigned int index, NetChar* const first,
+                                       NetChar* const second) {
+  const std::optional<orvu::WideString> item = orvu::RewardItemAt(index);
+  if (!item || first == nullptr || second == nullptr) return;
+  std::fill_n(first, 4, NetChar{0});
+  std::fill_n(second, 4, NetChar{0});
+  // The item already ends with its separator, so no separator is appended.
+  const auto pieces =
+      orvu::Split(std::u16string_view(*item), std::u16string_view(kFieldSeparator));
+  if (pieces.size() < 2) return;
+  CopyCut(pieces[0], first);
+  CopyCut(pieces[1], second);
+}

@@ -2,6 +2,9 @@
 // the host window.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
 #include "sdk/current_user.h"
@@ -12,7 +15,25 @@
 namespace orvu {
 namespace {
 
+using testing::RecordedMessage;
 using testing::TestHost;
+
+// NetSDK_Init also starts the reward fetch, whose end notice
+// (WM_NETSDK_FEEDBACK with lParam 2) may arrive at any moment; these tests
+// look at the other messages. Waits until `count` of them have arrived.
+std::vector<RecordedMessage> OtherMessages(TestHost& host, std::size_t count,
+                                           std::chrono::milliseconds timeout =
+                                               std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::vector<RecordedMessage> others;
+    for (const RecordedMessage& message : host.Messages()) {
+      if (message.number != WM_NETSDK_FEEDBACK || message.lParam != 2) others.push_back(message);
+    }
+    if (others.size() >= count || std::chrono::steady_clock::now() > deadline) return others;
+    platform::SleepMs(5);
+  }
+}
 
 class LifecycleTest : public ::testing::Test {
  protected:
@@ -42,11 +63,11 @@ TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
   EXPECT_EQ(ManagerPointer(), manager);
 
   NotifyFailed(28, 0);
-  const auto received = second.WaitForMessages(1);
+  const auto received = OtherMessages(second, 1);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].number, WM_NETSDK_FAILED);
   EXPECT_EQ(received[0].wParam, 28u);
-  EXPECT_TRUE(first.Messages().empty());
+  EXPECT_TRUE(OtherMessages(first, 0).empty());
 }
 
 TEST_F(LifecycleTest, CleanUpWithoutManagerAndTwiceIsHarmless) {
@@ -69,7 +90,7 @@ TEST_F(LifecycleTest, InitAfterCleanUpBuildsFreshWorkers) {
   ASSERT_NE(ManagerPointer(), nullptr);
   EXPECT_NE(ManagerPointer()->Email(), nullptr);
   NotifyCheckEmail(0, 0);
-  EXPECT_EQ(host.WaitForMessages(1).size(), 1u);
+  EXPECT_EQ(OtherMessages(host, 1).size(), 1u);
 }
 
 TEST_F(LifecycleTest, EmptyExportsDoNothingWithOrWithoutManager) {
@@ -81,7 +102,8 @@ TEST_F(LifecycleTest, EmptyExportsDoNothingWithOrWithoutManager) {
   NetSDK_Bind_Mid();
   NetSDK_GetBalance();
   EXPECT_NE(ManagerPointer(), nullptr);
-  EXPECT_TRUE(host.Messages().empty());
+  NetSDK_CleanUp();  // every thread of the library has ended
+  EXPECT_TRUE(OtherMessages(host, 0).empty());
 }
 
 // --- The notification channel ------------------------------------------------------

@@ -119,15 +119,67 @@ NETSDK_API _MSG_BROWSER NetSDK_GetUrl(NetChar* address, NetChar* const buffer);
 // ---------------------------------------------------------------------------
 // Payment.
 // ---------------------------------------------------------------------------
+// Sends the payment page address for the current user in WM_NETSDK_WEBPAGE
+// with lParam 2; the user's data travel encrypted in its one query value.
+// Nothing is fetched, so the message comes even when the pay service is
+// unreachable. The text stays valid until the next payment message is
+// being prepared. The package identifier is not part of the address.
 NETSDK_API void NetSDK_Pay(const NetChar* packageId);
+
+// Size of this build's RSA modulus in bytes (a 1024-bit key).
+#define NETSDK_RSA_MODULUS_BYTES 128
+// Encrypted blocks for a plain text of the given UTF-8 length.
+#define NETSDK_RSA_BLOCKS(plainBytes) \
+  (((plainBytes) + NETSDK_RSA_MODULUS_BYTES - 12) / (NETSDK_RSA_MODULUS_BYTES - 11))
+// A buffer size for NetSDK_GetCrypto, in NetChar units with the terminator,
+// that is always enough. The plain text is 70 bytes plus the UTF-8 lengths
+// of the current user identifier and of the package identifier: L bytes
+// give k = ceil(L / 117) blocks of 128 bytes and a Base64 text of
+// 4 * ceil(128k / 3) characters, each "+" of which is written as "%2B";
+// 3 * 4 * ceil(128k / 3) + 1 holds even a text made of nothing else.
+// Example: up to 47 bytes of both identifiers together (k = 1) need 517.
+#define NETSDK_GETCRYPTO_BUFFER_CAPACITY(userIdBytes, packageIdBytes)                   \
+  (3 * 4 *                                                                             \
+       ((NETSDK_RSA_BLOCKS(70 + (userIdBytes) + (packageIdBytes)) *                    \
+             NETSDK_RSA_MODULUS_BYTES +                                                \
+         2) /                                                                          \
+        3) +                                                                           \
+   1)
+// Writes, at once and on the caller's thread, the encrypted parameter text
+// of the current user, "1.0", "12310" and the package identifier, followed
+// by a terminating zero. The buffer's size is not passed: provide at least
+// NETSDK_GETCRYPTO_BUFFER_CAPACITY units. A null buffer does nothing.
+// Works without NetSDK_Init; sends no message.
 NETSDK_API void NetSDK_GetCrypto(NetChar* const output, const NetChar* packageId);
 
 // ---------------------------------------------------------------------------
 // Feedback and rewards.
 // ---------------------------------------------------------------------------
+// Names a file for the next submission; a path already named (compared
+// exactly, letter case included) is ignored with its kind and number.
+// During a running submission the file belongs to the following one.
 NETSDK_API void NetSDK_FB_AddAccessory(const NetChar* path, bool kind, unsigned int number);
+// Submits the message and the contact text with the files named so far:
+// one upload per file, or one without a file. WM_NETSDK_FEEDBACK arrives
+// with lParam 0 when the submission starts and with lParam 1 when it has
+// ended, at least two seconds later; upload failures are not reported.
+// A submission made while another runs waits for it; none is lost, and the
+// call never blocks. At NetSDK_CleanUp a submission still waiting is dropped
+// without messages.
 NETSDK_API void NetSDK_FB_Submit(const NetChar* text, const NetChar* contact);
+
+// The reward list is fetched once after NetSDK_Init; its end is announced
+// with WM_NETSDK_FEEDBACK and lParam 2. The list stays after NetSDK_CleanUp.
+// Writes the count the service reported to `count` and returns the number
+// of items in the list (the two need not agree). Works without NetSDK_Init.
 NETSDK_API int NetSDK_FB_AwardSize(int& count);
+// Capacity, in NetChar units including the terminating zero, that the host
+// provides in each buffer of NetSDK_FB_GetAwardItem. A longer text is cut at
+// a character boundary to fit.
+#define NETSDK_AWARD_TEXT_CAPACITY 256
+// Writes the item's first field (usually the nickname) to `first` and its
+// second (usually the package) to `second`. An index past the end leaves
+// both buffers alone; an item with fewer than two fields empties both.
 NETSDK_API void NetSDK_FB_GetAwardItem(unsigned int index, NetChar* const first,
                                        NetChar* const second);
 

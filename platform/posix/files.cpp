@@ -54,6 +54,11 @@ StdioFile OpenStdioFile(const WideString& path, const char* mode) {
   return StdioFile(std::fopen(NativePath(path).c_str(), mode));
 }
 
+std::int64_t StdioFileSize(std::FILE* file) {
+  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) return -1;
+  return static_cast<std::int64_t>(ftello(file));
+}
+
 std::optional<ReadOnlyFile> ReadOnlyFile::Open(const WideString& path) {
   const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: installs what is missing, then the
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer with warnings
-# as errors.
+# Builds and runs the whole test suite: installs what is missing, then
+#  1. the suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+#  2. the suite again under ThreadSanitizer,
+#  3. every fuzz target for a short bounded time on its seed corpus,
+# each build with warnings as errors. Stops at the first failing stage.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-
 jobs="$(nproc)"
-build="$root/build/asan"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVU_WERROR=ON \
-  -DORVU_SANITIZE=address,undefined
-cmake --build "$build" -j "$jobs"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" -j "$((jobs * 2))" --output-on-failure --timeout 300
+
+run_suite() {  # name sanitizers
+  local build="$root/build/$1"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVU_WERROR=ON \
+    -DORVU_SANITIZE="$2"
+  cmake --build "$build" -j "$jobs"
+  ctest --test-dir "$build" -j "$((jobs * 2))" --output-on-failure --timeout 300
+}
+
+echo "== suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  run_suite asan address,undefined
+
+echo "== suite under ThreadSanitizer"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" run_suite tsan thread
+
+echo "== fuzz targets"
+"$root/scripts/fuzz.sh" "${ORVU_FUZZ_SECONDS:-10}"

@@ -32,8 +32,13 @@ endif()
 add_library(orvumember SHARED ${PROJECT_SOURCE_DIR}/sdk/library_entry.c)
 target_link_libraries(orvumember PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,orvumember_core>"
   CURL::libcurl OpenSSL::Crypto cjson Threads::Threads)
-target_link_options(orvumember PRIVATE -Wl,--no-undefined
+target_link_options(orvumember PRIVATE
   -Wl,--version-script=${PROJECT_SOURCE_DIR}/sdk/exports.map)
+# clang leaves the sanitizer runtime to the executable, so a sanitized clang
+# build cannot resolve everything inside the library itself.
+if(NOT (ORVU_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+  target_link_options(orvumember PRIVATE -Wl,--no-undefined)
+endif()
 set_property(TARGET orvumember APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/sdk/exports.map)
 set_target_properties(orvumember PROPERTIES
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})

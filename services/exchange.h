@@ -38,8 +38,7 @@ struct Field {
 struct ReceivedPart {
   std::string name;
   std::string contentType;
-  std::string fileName;
-  bool hasFileName = false;  // the part announced a file name, even an empty one
+  std::string fileName;  // empty when the part announced none (or an empty one)
   std::string bytes;
 };
 
@@ -50,7 +49,7 @@ struct ReceivedRequest {
   // "V2/getuserinfo", "userfeedback".
   std::string path;
   std::string rawQuery;  // the bytes after "?" exactly as received; empty without one
-  std::string body;      // the request body as received (uploads)
+  std::string body;      // a body that is not multipart, as received; see `parts`
   std::string contentType;
   Decryption decryption = Decryption::NotEncrypted;
   // The parameter text the flag covers, flag pair included: for the passport

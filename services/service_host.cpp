@@ -112,6 +112,7 @@ void ServiceHost::Start() {
     if (!server.is_valid()) {
       throw std::runtime_error("cannot load the certificate " + config_.settings.certificateFile);
     }
+    server.set_tcp_nodelay(true);
     const Listener* self = listener.get();
     server.Get(".*", [this, self](const httplib::Request& request, httplib::Response& response) {
       Serve(*self, request, response, {}, {});

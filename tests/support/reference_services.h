@@ -143,6 +143,17 @@ class ReferenceServices {
   // The bytes of a stored attachment.
   std::string ReadStoredFile(const FeedbackRecord& record) const;
 
+  // --- Raw requests -------------------------------------------------------------------
+  struct RawAnswer {
+    int status = 0;  // 0: no answer (connection failed)
+    std::string body;
+    std::string location;  // the Location header of a redirect
+  };
+  // A GET of BaseUrl(service) followed by `target` (path and query) exactly
+  // as given, nothing escaped, as a client built by hand would send it. It
+  // is logged like any other request; redirects are not followed.
+  RawAnswer RawGet(Service service, const std::string& target) const;
+
   // --- Browser stand-in -------------------------------------------------------------
   // Completes the QQ or WeChat page that a login answer names, as its user
   // would, and returns the hand-off address ("...pcuser_qqmessage?userinfo=...")

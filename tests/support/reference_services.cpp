@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <stdlib.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "codec/crypto.h"
+#include "net/easy_handle.h"
 #include "platform/platform.h"
 #include "services/query_text.h"
 #include "services/service_host.h"
@@ -50,30 +52,44 @@ services::ServiceSettings HarnessSettings() {
   return *settings;
 }
 
-// "scheme://host:port" and the rest of an address.
-std::pair<std::string, std::string> SplitAddress(const std::string& url) {
-  const auto schemeEnd = url.find("://");
-  if (schemeEnd == std::string::npos) return {};
-  const auto pathStart = url.find('/', schemeEnd + 3);
-  if (pathStart == std::string::npos) return {url, "/"};
-  return {url.substr(0, pathStart), url.substr(pathStart)};
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* body) {
+  static_cast<std::string*>(body)->append(data, size * count);
+  return size * count;
 }
 
-// A GET sent as it stands; the answer is not followed.
+std::size_t KeepLocation(char* data, std::size_t size, std::size_t count, void* location) {
+  const std::string line(data, size * count);
+  const std::string name = "location:";
+  if (line.size() > name.size() && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0) {
+    const auto start = line.find_first_not_of(' ', name.size());
+    const auto end = line.find_last_not_of("\r\n");
+    if (start != std::string::npos && end >= start) {
+      *static_cast<std::string*>(location) = line.substr(start, end - start + 1);
+    }
+  }
+  return size * count;
+}
+
+// A GET of the address exactly as given, as the host's browser sends it:
+// redirects are reported, not followed.
 ReferenceServices::RawAnswer GetAddress(const std::string& url) {
-  const auto [origin, target] = SplitAddress(url);
   ReferenceServices::RawAnswer answer;
-  if (origin.empty()) return answer;
-  httplib::Client client(origin);
-  client.set_ca_cert_path(CredentialsDir() + "/dev-ca.pem");
-  client.enable_server_certificate_verification(true);
-  client.set_url_encode(false);
-  client.set_follow_location(false);
-  const auto result = client.Get(target);
-  if (!result) return answer;
-  answer.status = result->status;
-  answer.body = result->body;
-  answer.location = result->get_header_value("Location");
+  EasyHandle handle(curl_easy_init());
+  if (!handle) return answer;
+  const std::string ca = DevCaPem();
+  curl_blob blob{const_cast<char*>(ca.data()), ca.size(), CURL_BLOB_COPY};
+  curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle.get(), CURLOPT_CAINFO_BLOB, &blob);
+  curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, 20L);
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &AppendBody);
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &answer.body);
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, &KeepLocation);
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &answer.location);
+  if (curl_easy_perform(handle.get()) != CURLE_OK) return ReferenceServices::RawAnswer{};
+  long status = 0;
+  curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+  answer.status = static_cast<int>(status);
   return answer;
 }
 

@@ -62,12 +62,16 @@ std::size_t ParamDecryptor::BlockSize() const {
 
 std::optional<std::string> ParamDecryptor::Decrypt(const std::string& encryptedForm) const {
   const auto cipher = Base64DecodeStrict(PercentDecodeAll(encryptedForm));
-  const std::size_t block = BlockSize();
-  if (!cipher || cipher->empty() || block == 0 || cipher->size() % block != 0) return std::nullopt;
+  if (!cipher || cipher->empty()) return std::nullopt;
+  return DecryptBlocks(*cipher);
+}
 
+std::optional<std::string> ParamDecryptor::DecryptBlocks(const std::string& cipher) const {
+  const std::size_t block = BlockSize();
+  if (block == 0 || cipher.size() % block != 0) return std::nullopt;
   std::string plain;
   std::vector<unsigned char> buffer(block);
-  for (std::size_t offset = 0; offset < cipher->size(); offset += block) {
+  for (std::size_t offset = 0; offset < cipher.size(); offset += block) {
     std::unique_ptr<EVP_PKEY_CTX, ContextFree> context(
         EVP_PKEY_CTX_new_from_pkey(nullptr, key_.get(), nullptr));
     if (!context || EVP_PKEY_decrypt_init(context.get()) <= 0 ||
@@ -75,7 +79,7 @@ std::optional<std::string> ParamDecryptor::Decrypt(const std::string& encryptedF
       return std::nullopt;
     }
     std::size_t length = buffer.size();
-    const auto* in = reinterpret_cast<const unsigned char*>(cipher->data() + offset);
+    const auto* in = reinterpret_cast<const unsigned char*>(cipher.data() + offset);
     if (EVP_PKEY_decrypt(context.get(), buffer.data(), &length, in, block) <= 0) {
       return std::nullopt;
     }

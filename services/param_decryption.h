@@ -21,6 +21,9 @@ class ParamDecryptor {
   // when it is not Base64, not a whole number of blocks, empty, or a block
   // does not decrypt under the key.
   std::optional<std::string> Decrypt(const std::string& encryptedForm) const;
+  // The ciphertext split every BlockSize() bytes, each block decrypted;
+  // nullopt when it is not whole blocks or a block does not decrypt.
+  std::optional<std::string> DecryptBlocks(const std::string& cipher) const;
 
   std::size_t BlockSize() const;
 

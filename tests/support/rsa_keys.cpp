@@ -7,16 +7,17 @@
 #include <openssl/rsa.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
+
+#include "services/param_decryption.h"
 
 namespace orvu::testing {
 namespace {
 
 struct PkeyFree {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyContextFree {
-  void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
 };
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -28,6 +29,18 @@ Pkey ReadKey(const std::string& pemPath, bool isPrivate) {
   if (!file) return nullptr;
   return Pkey(isPrivate ? PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr)
                         : PEM_read_PUBKEY(file.get(), nullptr, nullptr, nullptr));
+}
+
+std::optional<services::ParamDecryptor> Decryptor(const std::string& privateKeyPath) {
+  std::ifstream in(privateKeyPath, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream pem;
+  pem << in.rdbuf();
+  try {
+    return services::ParamDecryptor(pem.str());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -44,53 +57,24 @@ std::string DecimalModulus(const std::string& pemPath) {
   return text;
 }
 
+// The service's own decryption does the work, so that the tests check
+// the library against what a service really accepts.
 std::optional<std::string> RsaDecryptChunks(const std::string& cipher,
                                             const std::string& privateKeyPath) {
-  const Pkey key = ReadKey(privateKeyPath, true);
-  if (!key) return std::nullopt;
-  const std::unique_ptr<EVP_PKEY_CTX, PkeyContextFree> context(
-      EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
-  if (!context || EVP_PKEY_decrypt_init(context.get()) != 1 ||
-      EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1) {
-    return std::nullopt;
-  }
-  const auto k = static_cast<std::size_t>(EVP_PKEY_get_size(key.get()));
-  if (cipher.size() % k != 0) return std::nullopt;
-  std::string plain;
-  for (std::size_t start = 0; start < cipher.size(); start += k) {
-    unsigned char buffer[1024];
-    std::size_t length = sizeof buffer;
-    if (EVP_PKEY_decrypt(context.get(), buffer, &length,
-                         reinterpret_cast<const unsigned char*>(cipher.data()) + start, k) != 1) {
-      return std::nullopt;
-    }
-    plain.append(reinterpret_cast<const char*>(buffer), length);
-  }
-  return plain;
+  const auto decryptor = Decryptor(privateKeyPath);
+  if (!decryptor) return std::nullopt;
+  return decryptor->DecryptBlocks(cipher);
 }
 
 std::optional<std::string> Base64Decode(const std::string& text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string bytes(text.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
-  if (length < 0) return std::nullopt;
-  std::size_t padding = 0;
-  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
-  bytes.resize(static_cast<std::size_t>(length) - padding);
-  return bytes;
+  return services::Base64DecodeStrict(text);
 }
 
 std::optional<std::string> DecryptParamsForm(const std::string& form,
                                              const std::string& privateKeyPath) {
-  std::string base64 = form;
-  for (std::size_t pos = base64.find("%2B"); pos != std::string::npos; pos = base64.find("%2B", pos + 1)) {
-    base64.replace(pos, 3, "+");
-  }
-  const auto cipher = Base64Decode(base64);
-  if (!cipher) return std::nullopt;
-  return RsaDecryptChunks(*cipher, privateKeyPath);
+  const auto decryptor = Decryptor(privateKeyPath);
+  if (!decryptor) return std::nullopt;
+  return decryptor->Decrypt(form);
 }
 
 }  // namespace orvu::testing

@@ -73,14 +73,17 @@ std::optional<ServiceSettings> LoadServiceSettings(const std::string& iniPath,
   const std::string* reader = value("services", "reader");
   const std::string* signingKey = value("keys", "signing_key");
   const std::string* payText = value("keys", "pay_signing_text");
-  const std::string* privateKey = value("keys", "rsa_private_key");
-  if (!passport || !pay || !reader || !signingKey || !payText || !privateKey) return std::nullopt;
+  if (!passport || !pay || !reader || !signingKey || !payText) return std::nullopt;
+  // The private key is the services' secret; a settings file for the
+  // library alone may leave it out, and it is then looked for beside it.
+  std::string privateKey = sections["keys"]["rsa_private_key"];
+  if (privateKey.empty()) privateKey = "rsa-private.pem";
   settings.passportBase = *passport;
   settings.payBase = *pay;
   settings.readerBase = *reader;
   settings.keys.signingKey = *signingKey;
   settings.keys.paySigningText = *payText;
-  const std::string keyFile = (folder / *privateKey).string();
+  const std::string keyFile = (folder / privateKey).string();
   if (!ReadWholeFile(keyFile, settings.keys.privateKeyPem)) {
     error = "cannot read the private key " + keyFile;
     return std::nullopt;

@@ -26,8 +26,9 @@ struct ServiceSettings {
 };
 
 // Reads [services] and [keys] of a settings file; paths in it are relative
-// to the file. The server certificate is "server.pem" and "server.key"
-// beside the file. nullopt with `error` set when something is missing.
+// to the file. Without rsa_private_key the key is "rsa-private.pem" beside
+// the file, and the server certificate is "server.pem" and "server.key"
+// beside it. nullopt with `error` set when something is missing.
 std::optional<ServiceSettings> LoadServiceSettings(const std::string& iniPath, std::string& error);
 
 // The settings file this build was configured with.

@@ -248,5 +248,29 @@ TEST_F(FixtureTest, PointsTheInitialisedLibraryAtTheServices) {
   EXPECT_EQ(endpoints.passportBase.rfind("https://127.0.0.1:", 0), 0u);
 }
 
+// Seeding before NetSDK_Init: the start-up reward fetch reads what was seeded.
+class SeededFixtureTest : public testing::LibraryTest {
+ protected:
+  void SetUp() override {
+    initLibrary_ = false;
+    LibraryTest::SetUp();
+    Services().SetRewards(5, {{"A", "M1"}, {"B", "M2"}});
+    InitLibrary();
+  }
+};
+
+TEST_F(SeededFixtureTest, StartupRewardFetchReachesTheSeededList) {
+  const auto fetch = Services().WaitForRequestsTo(Service::Pay, "getRewardVipInfo", 1);
+  ASSERT_EQ(fetch.size(), 1u);
+  EXPECT_EQ(fetch[0].decryption, testing::Decryption::Decrypted);
+  EXPECT_EQ(fetch[0].signature, SignatureVerdict::Valid);
+  EXPECT_TRUE(fetch[0].Has("time"));
+  ASSERT_TRUE(SettleStartup());
+  EXPECT_TRUE(Services().Requests().empty());
+  int count = 0;
+  EXPECT_EQ(NetSDK_FB_AwardSize(count), 2);
+  EXPECT_EQ(count, 5);
+}
+
 }  // namespace
 }  // namespace orvu

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "orvumember/netsdk.h"
@@ -35,13 +36,21 @@ std::vector<RecordedMessage> OtherMessages(TestHost& host, std::size_t count,
   }
 }
 
+// The host windows outlive NetSDK_CleanUp, as the title passed to
+// NetSDK_Init must: threads of the library may send until it returns.
 class LifecycleTest : public ::testing::Test {
  protected:
   void TearDown() override { NetSDK_CleanUp(); }
+  TestHost& MakeHost(std::u16string title) {
+    return *hosts_.emplace_back(std::make_unique<TestHost>(std::move(title)));
+  }
+
+ private:
+  std::vector<std::unique_ptr<TestHost>> hosts_;
 };
 
 TEST_F(LifecycleTest, InitBuildsAllSevenWorkers) {
-  TestHost host(u"Lifecycle host");
+  TestHost& host = MakeHost(u"Lifecycle host");
   NetSDK_Init(host.Title());
   CNet_Manager* manager = ManagerPointer();
   ASSERT_NE(manager, nullptr);
@@ -55,8 +64,8 @@ TEST_F(LifecycleTest, InitBuildsAllSevenWorkers) {
 }
 
 TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
-  TestHost first(u"First title");
-  TestHost second(u"Second title");
+  TestHost& first = MakeHost(u"First title");
+  TestHost& second = MakeHost(u"Second title");
   NetSDK_Init(first.Title());
   CNet_Manager* manager = ManagerPointer();
   NetSDK_Init(second.Title());
@@ -73,7 +82,7 @@ TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
 TEST_F(LifecycleTest, CleanUpWithoutManagerAndTwiceIsHarmless) {
   NetSDK_CleanUp();
   EXPECT_EQ(ManagerPointer(), nullptr);
-  TestHost host(u"Twice");
+  TestHost& host = MakeHost(u"Twice");
   NetSDK_Init(host.Title());
   NetSDK_CleanUp();
   NetSDK_CleanUp();
@@ -81,7 +90,7 @@ TEST_F(LifecycleTest, CleanUpWithoutManagerAndTwiceIsHarmless) {
 }
 
 TEST_F(LifecycleTest, InitAfterCleanUpBuildsFreshWorkers) {
-  TestHost host(u"Again");
+  TestHost& host = MakeHost(u"Again");
   NetSDK_Init(host.Title());
   ASSERT_NE(ManagerPointer(), nullptr);
   NetSDK_CleanUp();
@@ -97,7 +106,7 @@ TEST_F(LifecycleTest, EmptyExportsDoNothingWithOrWithoutManager) {
   NetSDK_Bind_Mid();
   NetSDK_GetBalance();
   EXPECT_EQ(ManagerPointer(), nullptr);
-  TestHost host(u"Empty exports");
+  TestHost& host = MakeHost(u"Empty exports");
   NetSDK_Init(host.Title());
   NetSDK_Bind_Mid();
   NetSDK_GetBalance();

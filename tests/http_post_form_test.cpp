@@ -1,0 +1,108 @@
+// CCurlWrapper::HttpPostForm against the reference pay service, which logs
+// every part of the upload as it received it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "net/curl_wrapper.h"
+#include "net/service_endpoints.h"
+#include "platform/platform.h"
+#include "tests/support/reference_services.h"
+#include "tests/support/unresolvable.h"
+
+namespace orvu {
+namespace {
+
+using testing::ReferenceServices;
+using testing::ScriptedAnswer;
+using testing::Service;
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+class HttpPostFormTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  static void TearDownTestSuite() { curl_global_cleanup(); }
+  void SetUp() override { OverrideEndpointsForTesting(services_.Endpoints()); }
+  void TearDown() override {
+    OverrideEndpointsForTesting(std::nullopt);
+    platform::SetTimeDivisorForTesting(1);
+  }
+
+  std::string UploadAddress() const { return services_.BaseUrl(Service::Pay) + "userfeedback"; }
+
+  ReferenceServices services_;
+};
+
+TEST_F(HttpPostFormTest, SendsTheTwoPartsWithTheirNamesTypesAndBytes) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string sentText;  // the text part ends at the first zero byte
+    std::string bytes;     // the file part ends where its length says
+    std::string fileName;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "userid=0&filetype=1&filenum=7&contact=c&feedbackcontent=hello",
+       "userid=0&filetype=1&filenum=7&contact=c&feedbackcontent=hello",
+       std::string("\x00\x01zero\x00bytes\xff", 13), "report.bin"},
+      {"empty text, no file", "", "", "", ""},
+      {"text with a zero byte", std::string("before\0after", 12), "before", "x", "a b.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    services_.ClearRequests();
+    std::string answer;
+    EXPECT_EQ(CCurlWrapper::HttpPostForm(&answer, UploadAddress(), c.text, c.bytes, c.fileName,
+                                         &Collect),
+              0);
+    const auto requests = services_.RequestsTo(Service::Pay, "userfeedback");
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& request = requests[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.rawQuery, "");
+    EXPECT_EQ(request.contentType.rfind("multipart/form-data; boundary=", 0), 0u)
+        << request.contentType;
+    ASSERT_EQ(request.parts.size(), 2u);
+    EXPECT_EQ(request.parts[0].name, "SuggestText");
+    EXPECT_EQ(request.parts[0].contentType, "application/text");
+    EXPECT_FALSE(request.parts[0].hasFileName);
+    EXPECT_EQ(request.parts[0].bytes, c.sentText);
+    EXPECT_EQ(request.parts[1].name, "FileData");
+    EXPECT_EQ(request.parts[1].contentType, "application/binary");
+    EXPECT_TRUE(request.parts[1].hasFileName);
+    EXPECT_EQ(request.parts[1].fileName, c.fileName);
+    EXPECT_EQ(request.parts[1].bytes, c.bytes);
+    EXPECT_FALSE(answer.empty());  // the write function received the answer
+  }
+}
+
+TEST_F(HttpPostFormTest, LargeFileDataArrivesWhole) {
+  std::string bytes(3 * 524288 + 17, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  std::string answer;
+  ASSERT_EQ(CCurlWrapper::HttpPostForm(&answer, UploadAddress(), "t", bytes, "big.dat", &Collect),
+            0);
+  const auto requests = services_.RequestsTo(Service::Pay, "userfeedback");
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests[0].parts.size(), 2u);
+  EXPECT_TRUE(requests[0].parts[1].bytes == bytes);
+}
+
+TEST_F(HttpPostFormTest, TransportFailuresGiveMinusOneOrTwentyEight) {
+  std::string answer;
+  const std::string unresolvable =
+      std::string("http://") + testing::kUnresolvableHost + "/pay/userfeedback";
+  EXPECT_EQ(CCurlWrapper::HttpPostForm(&answer, unresolvable, "t", "b", "f", &Collect), -1);
+
+  // 30 s divided by 100: the upload gives up after 300 ms.
+  platform::SetTimeDivisorForTesting(100);
+  services_.Script(Service::Pay, "userfeedback", ScriptedAnswer::Stall(std::chrono::seconds(5)));
+  EXPECT_EQ(CCurlWrapper::HttpPostForm(&answer, UploadAddress(), "t", "b", "f", &Collect), 28);
+}
+
+}  // namespace
+}  // namespace orvu

@@ -52,8 +52,8 @@ NETSDK_API void NetSDK_FB_GetAwardItem(unsigned int index, NetChar* const first,
   std::fill_n(first, 4, NetChar{0});
   std::fill_n(second, 4, NetChar{0});
   // The item already ends with its separator, so no separator is appended.
-  const auto pieces =
-      orvu::Split(std::u16string_view(*item), std::u16string_view(kFieldSeparator));
+  using View = std::basic_string_view<NetChar>;
+  const auto pieces = orvu::Split(View(*item), View(kFieldSeparator));
   if (pieces.size() < 2) return;
   CopyCut(pieces[0], first);
   CopyCut(pieces[1], second);

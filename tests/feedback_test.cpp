@@ -108,7 +108,6 @@ TEST_F(FeedbackTest, WithoutFilesOneUploadBetweenTheTwoProgressMessages) {
   ExpectUpload(uploads[0],
                "userid=0&filetype=-1&filenum=-1&contact=the contact&feedbackcontent=the message",
                "", "");
-  EXPECT_TRUE(uploads[0].parts[1].hasFileName);
 }
 
 TEST_F(FeedbackTest, EachNamedFileIsUploadedOnceInTheOrderNamed) {

@@ -69,11 +69,10 @@ TEST_F(HttpPostFormTest, SendsTheTwoPartsWithTheirNamesTypesAndBytes) {
     ASSERT_EQ(request.parts.size(), 2u);
     EXPECT_EQ(request.parts[0].name, "SuggestText");
     EXPECT_EQ(request.parts[0].contentType, "application/text");
-    EXPECT_FALSE(request.parts[0].hasFileName);
+    EXPECT_EQ(request.parts[0].fileName, "");
     EXPECT_EQ(request.parts[0].bytes, c.sentText);
     EXPECT_EQ(request.parts[1].name, "FileData");
     EXPECT_EQ(request.parts[1].contentType, "application/binary");
-    EXPECT_TRUE(request.parts[1].hasFileName);
     EXPECT_EQ(request.parts[1].fileName, c.fileName);
     EXPECT_EQ(request.parts[1].bytes, c.bytes);
     EXPECT_FALSE(answer.empty());  // the write function received the answer

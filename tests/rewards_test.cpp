@@ -127,7 +127,7 @@ TEST_F(RewardsTest, ShortAnswersKeepTheListAndLongerOnesReplaceIt) {
   // The list and the count are the library's: they outlive NetSDK_CleanUp.
   const std::vector<Case> cases = {
       {ScriptedAnswer::Body("abc"), {1, 4}},
-      {ScriptedAnswer::Body("", 500), {1, 4}},
+      {ScriptedAnswer::Body("err", 500), {1, 4}},  // an error status with a short body
       {ScriptedAnswer::Body("<html>error</html>", 500), {0, 4}},  // not JSON: empty list
   };
   for (const Case& c : cases) {

@@ -13,7 +13,6 @@
 namespace orvu {
 namespace {
 
-using testing::ReferenceServices;
 using testing::ScriptedAnswer;
 using testing::Service;
 
@@ -22,19 +21,15 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
-class HttpPostFormTest : public ::testing::Test {
+// The library is started only for its libcurl start-up; the reward fetch
+// it brings is settled before each test looks at the log.
+class HttpPostFormTest : public testing::LibraryTest {
  protected:
-  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-  static void TearDownTestSuite() { curl_global_cleanup(); }
-  void SetUp() override { OverrideEndpointsForTesting(services_.Endpoints()); }
-  void TearDown() override {
-    OverrideEndpointsForTesting(std::nullopt);
-    platform::SetTimeDivisorForTesting(1);
+  void SetUp() override {
+    LibraryTest::SetUp();
+    ASSERT_TRUE(SettleStartup());
   }
-
-  std::string UploadAddress() const { return services_.BaseUrl(Service::Pay) + "userfeedback"; }
-
-  ReferenceServices services_;
+  std::string UploadAddress() { return Services().BaseUrl(Service::Pay) + "userfeedback"; }
 };
 
 TEST_F(HttpPostFormTest, SendsTheTwoPartsWithTheirNamesTypesAndBytes) {
@@ -54,12 +49,12 @@ TEST_F(HttpPostFormTest, SendsTheTwoPartsWithTheirNamesTypesAndBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    services_.ClearRequests();
+    Services().ClearRequests();
     std::string answer;
     EXPECT_EQ(CCurlWrapper::HttpPostForm(&answer, UploadAddress(), c.text, c.bytes, c.fileName,
                                          &Collect),
               0);
-    const auto requests = services_.RequestsTo(Service::Pay, "userfeedback");
+    const auto requests = Services().RequestsTo(Service::Pay, "userfeedback");
     ASSERT_EQ(requests.size(), 1u);
     const auto& request = requests[0];
     EXPECT_EQ(request.method, "POST");
@@ -85,7 +80,7 @@ TEST_F(HttpPostFormTest, LargeFileDataArrivesWhole) {
   std::string answer;
   ASSERT_EQ(CCurlWrapper::HttpPostForm(&answer, UploadAddress(), "t", bytes, "big.dat", &Collect),
             0);
-  const auto requests = services_.RequestsTo(Service::Pay, "userfeedback");
+  const auto requests = Services().RequestsTo(Service::Pay, "userfeedback");
   ASSERT_EQ(requests.size(), 1u);
   ASSERT_EQ(requests[0].parts.size(), 2u);
   EXPECT_TRUE(requests[0].parts[1].bytes == bytes);
@@ -99,7 +94,7 @@ TEST_F(HttpPostFormTest, TransportFailuresGiveMinusOneOrTwentyEight) {
 
   // 30 s divided by 100: the upload gives up after 300 ms.
   platform::SetTimeDivisorForTesting(100);
-  services_.Script(Service::Pay, "userfeedback", ScriptedAnswer::Stall(std::chrono::seconds(5)));
+  Services().Script(Service::Pay, "userfeedback", ScriptedAnswer::Stall(std::chrono::seconds(5)));
   EXPECT_EQ(CCurlWrapper::HttpPostForm(&answer, UploadAddress(), "t", "b", "f", &Collect), 28);
 }
 

@@ -61,7 +61,6 @@ TEST_F(LifecycleTest, InitBuildsAllSevenWorkers) {
   EXPECT_NE(manager->UserInfo(), nullptr);
   EXPECT_NE(manager->Feedback(), nullptr);
   EXPECT_NE(manager->OfficeUserInfo(), nullptr);
-  NetSDK_CleanUp();  // while the host's title is still valid
 }
 
 TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
@@ -78,7 +77,6 @@ TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
   EXPECT_EQ(received[0].number, WM_NETSDK_FAILED);
   EXPECT_EQ(received[0].wParam, 28u);
   EXPECT_TRUE(OtherMessages(first, 0).empty());
-  NetSDK_CleanUp();  // while the hosts' titles are still valid
 }
 
 TEST_F(LifecycleTest, CleanUpWithoutManagerAndTwiceIsHarmless) {
@@ -102,7 +100,6 @@ TEST_F(LifecycleTest, InitAfterCleanUpBuildsFreshWorkers) {
   EXPECT_NE(ManagerPointer()->Email(), nullptr);
   NotifyCheckEmail(0, 0);
   EXPECT_EQ(OtherMessages(host, 1).size(), 1u);
-  NetSDK_CleanUp();  // while the host's title is still valid
 }
 
 TEST_F(LifecycleTest, EmptyExportsDoNothingWithOrWithoutManager) {

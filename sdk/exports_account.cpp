@@ -1,12 +1,82 @@
 // Account exports: registration, login, logout, password recovery, the
-// e-mail check and the login watch.
+// e-mail check and the login watch. Each returns at once; the outcome
+// arrives later as a message to the host window.
+#include "codec/crypto.h"
+#include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
+#include "sdk/manager.h"
 
-NETSDK_API void NetSDK_Register(const NetChar*, const NetChar*, const NetChar*) {}
-NETSDK_API void NetSDK_Login(const NetChar*, const NetChar*) {}
-NETSDK_API void NetSDK_Signout(const NetChar*) {}
-NETSDK_API void NetSDK_GetAuth(const NetChar*) {}
-NETSDK_API void NetSDK_Verfity(const NetChar*, const NetChar*) {}
-NETSDK_API void NetSDK_ResetPWD(const NetChar*, const NetChar*) {}
-NETSDK_API void NetSDK_CheckEmail(const NetChar*) {}
-NETSDK_API void NetSDK_LoginPoll(const NetChar*) {}
+namespace {
+
+using orvu::AccountFields;
+using orvu::AccountOperation;
+using orvu::AnsiFromExport;
+
+// Stores the texts and queues the operation on the account worker; nothing
+// without a manager.
+void DispatchAccount(AccountOperation operation, const orvu::CNet_Email::FieldWriter& store) {
+  orvu::CNet_Manager* manager = orvu::ManagerPointer();
+  if (manager == nullptr) return;
+  manager->Email()->Dispatch(operation, store);
+}
+
+// Passwords are kept only as the MD5 hex of their ANSI bytes.
+std::string PasswordHash(const NetChar* password) { return orvu::Md5Hex(AnsiFromExport(password)); }
+
+}  // namespace
+
+NETSDK_API void NetSDK_Register(const NetChar* account, const NetChar* password,
+                                const NetChar* nickname) {
+  DispatchAccount(AccountOperation::RegKey, [&](AccountFields& fields) {
+    fields.account = AnsiFromExport(account);
+    fields.passwordHash = PasswordHash(password);
+    fields.nickname = AnsiFromExport(nickname);
+  });
+}
+
+NETSDK_API void NetSDK_Login(const NetChar* account, const NetChar* password) {
+  DispatchAccount(AccountOperation::LoginKey, [&](AccountFields& fields) {
+    fields.account = AnsiFromExport(account);
+    fields.passwordHash = PasswordHash(password);
+  });
+}
+
+NETSDK_API void NetSDK_Signout(const NetChar* userId) {
+  orvu::CNet_Manager* manager = orvu::ManagerPointer();
+  if (manager == nullptr) return;
+  // The watch ends now, whatever the logout request's outcome will be.
+  manager->PollLogin()->Stop();
+  manager->Email()->Dispatch(AccountOperation::Logout,
+                             [&](AccountFields& fields) { fields.userId = AnsiFromExport(userId); });
+}
+
+NETSDK_API void NetSDK_GetAuth(const NetChar* email) {
+  DispatchAccount(AccountOperation::FindPwd, [&](AccountFields& fields) {
+    fields.recoveryAccount = AnsiFromExport(email);
+  });
+}
+
+NETSDK_API void NetSDK_Verfity(const NetChar* email, const NetChar* code) {
+  DispatchAccount(AccountOperation::Verify, [&](AccountFields& fields) {
+    fields.account = AnsiFromExport(email);
+    fields.verificationCode = AnsiFromExport(code);
+  });
+}
+
+NETSDK_API void NetSDK_ResetPWD(const NetChar* email, const NetChar* newPassword) {
+  DispatchAccount(AccountOperation::ResetPwd, [&](AccountFields& fields) {
+    fields.recoveryAccount = AnsiFromExport(email);
+    fields.newPasswordHash = PasswordHash(newPassword);
+  });
+}
+
+NETSDK_API void NetSDK_CheckEmail(const NetChar* email) {
+  DispatchAccount(AccountOperation::CheckEmail,
+                  [&](AccountFields& fields) { fields.account = AnsiFromExport(email); });
+}
+
+NETSDK_API void NetSDK_LoginPoll(const NetChar* userId) {
+  orvu::CNet_Manager* manager = orvu::ManagerPointer();
+  if (manager == nullptr) return;
+  manager->PollLogin()->Start(AnsiFromExport(userId), orvu::CNet_PollLogin::kPeriodMs);
+}

@@ -1,0 +1,116 @@
+#include "workers/net_email.h"
+
+#include <mutex>
+
+#include "net/service_endpoints.h"
+#include "sdk/current_user.h"
+#include "workers/account_queries.h"
+#include "workers/leading_number.h"
+
+namespace orvu {
+namespace {
+
+std::string RequestUrl(AccountOperation operation) {
+  return CurrentEndpoints().passportBase + AccountRequestPath(operation).value_or(std::string());
+}
+
+// The fields of an answer: the pieces that end at an "&" once one "&" is
+// appended (empty pieces count).
+std::string SecondField(const std::string& answer) {
+  const std::size_t first = answer.find('&');
+  if (first == std::string::npos) return std::string();
+  const std::size_t second = answer.find('&', first + 1);
+  return answer.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                               : second - first - 1);
+}
+
+}  // namespace
+
+CNet_Email::~CNet_Email() { queue_.Close(); }
+
+void CNet_Email::Dispatch(AccountOperation operation, const FieldWriter& store) {
+  AccountFields copy;
+  {
+    std::lock_guard guard(fieldsLock_);
+    store(fields_);
+    copy = fields_;
+  }
+  if (!AccountRequestPath(operation)) return;
+  queue_.Post([this, operation, fields = std::move(copy)] { Run(operation, fields); });
+}
+
+void CNet_Email::Run(AccountOperation operation, const AccountFields& fields) {
+  // Only the first request travels as UTF-8; the second is sent as built.
+  std::string query = AnsiToUtf8(BuildFirstQuery(operation, fields));
+  std::optional<WholeAnswer> answer = Request(operation, query);
+  if (!answer) return;
+
+  if (operation == AccountOperation::RegKey || operation == AccountOperation::LoginKey) {
+    const bool registering = operation == AccountOperation::RegKey;
+    // The key answer is not inspected; without a body the key query goes again.
+    if (answer->received) {
+      query = registering ? BuildRegQuery(fields, answer->body)
+                          : BuildLoginQuery(fields, answer->body);
+    }
+    operation = registering ? AccountOperation::Reg : AccountOperation::Login;
+    answer = Request(operation, query);
+    if (!answer) return;
+  }
+  if (answer->received) HandleResult(operation, fields, answer->body);
+}
+
+std::optional<CCurlWrapper::WholeAnswer> CNet_Email::Request(AccountOperation operation,
+                                                             const std::string& query) {
+  WholeAnswer answer;
+  // A status other than 200 is reported inside; the aborted transfer then
+  // fails with -1 and is reported here as well.
+  const std::int16_t result = GetWhole(RequestUrl(operation), query, notifiers_.failed, answer);
+  if (result != 0) {
+    Notify(notifiers_.failed, result, 0);
+    return std::nullopt;
+  }
+  return answer;
+}
+
+void CNet_Email::HandleResult(AccountOperation operation, const AccountFields& fields,
+                              const std::string& answer) {
+  std::string text = Utf8ToAnsi(answer);
+  if (operation == AccountOperation::Reg || operation == AccountOperation::Login) {
+    text += "&";
+    text += fields.account;
+  }
+  if (operation == AccountOperation::Login && LeadingNumber(answer) == 0) StoreLoginData(answer);
+  resultText_ = AnsiToWide(text);
+  if (operation == AccountOperation::Logout) {
+    Notify(notifiers_.loggedOut, 0, 0);  // the answer itself is not shown
+    return;
+  }
+  Notify(ResultNotifier(operation), 0, reinterpret_cast<std::intptr_t>(resultText_.c_str()));
+}
+
+void CNet_Email::StoreLoginData(const std::string& answer) {
+  // Fewer than two fields leave no user id: it becomes empty.
+  std::string userId = SecondField(answer);
+  {
+    std::lock_guard guard(fieldsLock_);
+    fields_.userId = userId;
+  }
+  SetCurrentUserId(std::move(userId));
+}
+
+Notifier CNet_Email::ResultNotifier(AccountOperation operation) const {
+  switch (operation) {
+    case AccountOperation::Reg: return notifiers_.registered;
+    case AccountOperation::Login: return notifiers_.login;
+    case AccountOperation::FindPwd: return notifiers_.getAuth;
+    case AccountOperation::ResetPwd: return notifiers_.resetPwd;
+    case AccountOperation::CheckEmail: return notifiers_.checkEmail;
+    case AccountOperation::Logout: return notifiers_.loggedOut;
+    case AccountOperation::RegKey:
+    case AccountOperation::LoginKey:
+    case AccountOperation::Verify: break;
+  }
+  return nullptr;
+}
+
+}  // namespace orvu

@@ -1,7 +1,9 @@
 #include "workers/net_email.h"
 
 #include <mutex>
+#include <vector>
 
+#include "data/split.h"
 #include "net/service_endpoints.h"
 #include "sdk/current_user.h"
 #include "workers/account_queries.h"
@@ -14,14 +16,11 @@ std::string RequestUrl(AccountOperation operation) {
   return CurrentEndpoints().passportBase + AccountRequestPath(operation).value_or(std::string());
 }
 
-// The fields of an answer: the pieces that end at an "&" once one "&" is
-// appended (empty pieces count).
+// The second of the answer's fields: the pieces that end at an "&" once
+// one "&" is appended (empty pieces count). Empty when there is none.
 std::string SecondField(const std::string& answer) {
-  const std::size_t first = answer.find('&');
-  if (first == std::string::npos) return std::string();
-  const std::size_t second = answer.find('&', first + 1);
-  return answer.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                               : second - first - 1);
+  const std::vector<std::string> fields = Split(answer + "&", std::string("&"));
+  return fields.size() >= 2 ? fields[1] : std::string();
 }
 
 }  // namespace
@@ -89,7 +88,6 @@ void CNet_Email::HandleResult(AccountOperation operation, const AccountFields& f
 }
 
 void CNet_Email::StoreLoginData(const std::string& answer) {
-  // Fewer than two fields leave no user id: it becomes empty.
   std::string userId = SecondField(answer);
   {
     std::lock_guard guard(fieldsLock_);

@@ -8,8 +8,9 @@ std::uintptr_t TokenValue(void* token) { return reinterpret_cast<std::uintptr_t>
 }  // namespace
 
 PollTimerGate& PollTimerGate::Instance() {
-  static PollTimerGate gate;
-  return gate;
+  // Never destroyed: a late callback may still pass during the exit handlers.
+  static PollTimerGate* gate = new PollTimerGate;
+  return *gate;
 }
 
 void* PollTimerGate::Open(CNet_Poll* poll) {

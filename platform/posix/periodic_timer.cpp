@@ -25,9 +25,11 @@ struct TimerTable {
   std::map<TimerId, std::shared_ptr<TimerState>> live;
 };
 
+// Never destroyed: a killed timer's thread may still be on its way out
+// when the process runs its exit handlers.
 TimerTable& Table() {
-  static TimerTable table;
-  return table;
+  static TimerTable* table = new TimerTable;
+  return *table;
 }
 
 void RunTimer(TimerId id, std::shared_ptr<TimerState> state, std::chrono::milliseconds period,

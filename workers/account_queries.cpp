@@ -14,11 +14,18 @@ std::string Signed(std::string params) {
   return params;
 }
 
-// The second query keeps the key answer's own "name=key" and closes it
-// with the field separator.
-void AppendKeyAnswer(std::string& params, const std::string& keyAnswer) {
+// What the registration and login queries share: the common block, the
+// kind field, the password hash, the key answer's own "name=key" closed
+// with the field separator, and the product.
+std::string SecondQueryHead(const AccountFields& fields, const char* kindField,
+                            const std::string& keyAnswer) {
+  std::string params = BuildCommonAccountBlock(fields.account);
+  AppendField(params, kindField, kLoginKind);
+  AppendField(params, "password", fields.passwordHash);
   params += keyAnswer;
   params += "&";
+  AppendField(params, "product", kProduct);
+  return params;
 }
 
 std::string EmailQuery(const std::string& address) {
@@ -73,22 +80,13 @@ std::string BuildKeyQuery(const std::string& account) {
 }
 
 std::string BuildRegQuery(const AccountFields& fields, const std::string& keyAnswer) {
-  std::string params = BuildCommonAccountBlock(fields.account);
-  AppendField(params, "reg_type", kLoginKind);
-  AppendField(params, "password", fields.passwordHash);
-  AppendKeyAnswer(params, keyAnswer);
-  AppendField(params, "product", kProduct);
+  std::string params = SecondQueryHead(fields, "reg_type", keyAnswer);
   AppendField(params, "nickname", fields.nickname);
   return Signed(std::move(params));
 }
 
 std::string BuildLoginQuery(const AccountFields& fields, const std::string& keyAnswer) {
-  std::string params = BuildCommonAccountBlock(fields.account);
-  AppendField(params, "log_type", kLoginKind);
-  AppendField(params, "password", fields.passwordHash);
-  AppendKeyAnswer(params, keyAnswer);
-  AppendField(params, "product", kProduct);
-  return Signed(std::move(params));
+  return Signed(SecondQueryHead(fields, "log_type", keyAnswer));
 }
 
 std::string BuildUserSessionQuery(const std::string& userId) {

@@ -109,10 +109,23 @@ NETSDK_API void NetSDK_GetOfficeUserInfo(const NetChar* userId);
 // ---------------------------------------------------------------------------
 // QQ and WeChat login, browser hand-off.
 // ---------------------------------------------------------------------------
+// The login page text arrives in WM_NETSDK_WEBPAGE (lParam 0 QQ, 1 WeChat);
+// a transport failure as WM_NETSDK_FAILED with NETSDK_FAIL_EXTERNAL_LOGIN.
 NETSDK_API void NetSDK_Third_Login(THIRD_LOGIN_WAY way);
 
-// Capacity, in NetChar units including the terminating zero, that the host
-// provides in the buffer of NetSDK_GetUrl.
+// NetSDK_GetUrl classifies an address the host's browser reached and writes
+// its "<?>" payload into `buffer`. A login result also makes its user id the
+// current one and fetches the account's picture (http or https only) into
+// the application-data folder, blocking the call for up to 15 seconds.
+//
+// The buffer must provide NETSDK_GETURL_BUFFER_CAPACITY NetChar units, the
+// terminating zero included; the library never writes beyond them. That
+// holds the payload of any address of up to 7,900 characters together with
+// an avatar path of up to 260. A payload is never cut: one that would not
+// fit is not written, so a login address gives "user_error" and changes
+// nothing (no user id taken over, no picture fetched), a payment address an
+// empty text, and the return value is the address's kind either way. A null
+// buffer receives nothing and is handled like one that is too small.
 #define NETSDK_GETURL_BUFFER_CAPACITY 8192
 NETSDK_API _MSG_BROWSER NetSDK_GetUrl(NetChar* address, NetChar* const buffer);
 

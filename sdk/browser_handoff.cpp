@@ -1,0 +1,125 @@
+#include "sdk/browser_handoff.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+#include "sdk/current_user.h"
+#include "sdk/manager.h"
+
+namespace orvu {
+namespace {
+
+constexpr char16_t kSeparator[] = u"<?>";
+constexpr std::size_t kSeparatorLength = std::size(kSeparator) - 1;
+
+bool Contains(const WideString& text, const char16_t* marker) {
+  return text.find(marker) != WideString::npos;
+}
+
+// The part behind the first `marker`; the whole text when there is none.
+WideString After(const WideString& text, const char16_t* marker) {
+  const std::size_t at = text.find(marker);
+  if (at == WideString::npos) return text;
+  return text.substr(at + std::char_traits<char16_t>::length(marker));
+}
+
+// The part before the first `marker`; the whole text when there is none.
+WideString UpTo(const WideString& text, const char16_t* marker) {
+  return text.substr(0, text.find(marker));
+}
+
+// A value cut from the front of `text` at its key's length, up to the first
+// "&"; empty when the "&" comes before the value would start.
+WideString ValueAt(const WideString& text, std::size_t keyLength) {
+  const std::size_t end = std::min(text.find(u'&'), text.size());
+  if (end <= keyLength) return WideString();
+  return text.substr(keyLength, end - keyLength);
+}
+
+void AppendPayloadField(WideString& payload, const WideString& field) {
+  payload += field;
+  payload += kSeparator;
+}
+
+}  // namespace
+
+_MSG_BROWSER ClassifyBrowserAddress(const WideString& address) {
+  if (Contains(address, u"#user_close")) return MSG_BROWSER_CLOSE;
+  if (Contains(address, u"user_paysuccess?")) return MSG_BROWSER_PAY_SUCCESS;
+  if (Contains(address, u"pcuser_qqmessage")) return MSG_BROWSER_QQ_LOGIN;
+  if (Contains(address, u"pcuser_weixinmessage")) return MSG_BROWSER_WEIXIN_LOGIN;
+  return MSG_BROWSER_NONE;
+}
+
+WideString ReadLoginPageAddress(const WideString& address, std::size_t capacity) {
+  static const WideString kUserError = u"user_error";
+  const std::size_t start = address.find(u"userinfo");
+  if (start == WideString::npos) return kUserError;
+  WideString rest = address.substr(start);
+  if (!Contains(rest, u"&")) return kUserError;
+
+  // userinfo=ID&PICTURE&SKIPPED&REST, the last two percent-encoded UTF-8.
+  const std::string userId = WideToAnsi(After(UpTo(rest, u"&"), u"="));
+  rest = After(rest, u"&");
+  const WideString picture = UpTo(rest, u"&");
+  rest = Utf8ToWide(PercentDecode(WideToAnsi(After(rest, u"&"))));
+  rest = After(rest, u"&");
+
+  // Decide what the avatar field can hold before anything changes: the
+  // download's path is known in advance, and its failure only shortens it.
+  WideString avatar;
+  CNet_Third* downloader = nullptr;
+  if (picture == u"null") {
+    avatar = u"orvu_Default_icon";
+  } else if (CNet_Manager* manager = ManagerPointer(); manager && manager->Third()) {
+    if (std::optional<WideString> path = CNet_Third::AvatarPath(userId)) {
+      avatar = std::move(*path);
+      downloader = manager->Third();
+    }
+  }
+  const WideString wideUserId = AnsiToWide(userId);
+  const std::size_t units =
+      wideUserId.size() + rest.size() + avatar.size() + 3 * kSeparatorLength + 1;
+  if (units > capacity) return kUserError;
+
+  SetCurrentUserId(userId);
+  if (downloader) avatar = downloader->DownloadAvatar(WideToAnsi(picture), userId);
+
+  WideString payload;
+  AppendPayloadField(payload, wideUserId);
+  AppendPayloadField(payload, rest);
+  AppendPayloadField(payload, avatar);
+  return payload;
+}
+
+WideString ReadPayPageAddress(const WideString& address) {
+  // usertype=T&mealinfo=M&exp=E&userid=U&buyer_email=..., each value cut
+  // at its key's length from the front of what is left.
+  WideString rest;
+  const std::size_t start = address.find(u"usertype");
+  const std::size_t end = address.find(u"&buyer_email");
+  if (start != WideString::npos && end != WideString::npos) {
+    // Through the "&" that begins "&buyer_email", so the last value ends too.
+    rest = end > start ? address.substr(start, end - start + 1) : address.substr(start);
+  }
+
+  WideString payload;
+  if (Contains(rest, u"usertype=")) {
+    AppendPayloadField(payload, ValueAt(rest, 9));
+    rest = After(rest, u"&");
+  }
+  if (Contains(rest, u"mealinfo=")) {
+    rest = AnsiToWide(Utf8ToAnsi(PercentDecode(WideToAnsi(rest))));
+    AppendPayloadField(payload, ValueAt(rest, 9));
+    rest = After(rest, u"&");
+  }
+  if (Contains(rest, u"exp=")) {
+    AppendPayloadField(payload, ValueAt(rest, 4));
+    rest = After(rest, u"&");
+  }
+  if (Contains(rest, u"userid=")) AppendPayloadField(payload, ValueAt(rest, 7));
+  return payload;
+}
+
+}  // namespace orvu

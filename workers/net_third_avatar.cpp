@@ -1,0 +1,73 @@
+// The avatar download: the picture named by a QQ or WeChat login result is
+// stored under the application-data folder, one file per user id.
+#include <mutex>
+
+#include "codec/crypto.h"
+#include "workers/net_third.h"
+
+namespace orvu {
+namespace {
+
+// Creates `path` and its missing parents, outermost first. A path without a
+// separator (or with only a leading one) has no parent to go up to.
+void CreateFolderChain(const WideString& path) {
+  if (path.empty() || platform::PathExists(path)) return;
+  const std::size_t separator = path.rfind(platform::PathSeparator());
+  if (separator != WideString::npos && separator > 0) {
+    CreateFolderChain(path.substr(0, separator));
+  }
+  // Not checked here: a folder that cannot be made shows as a failed open.
+  platform::CreateDirectoryOnce(path);
+}
+
+std::optional<WideString> AvatarFolder() {
+  std::optional<WideString> folder = platform::AppDataFolder();
+  if (!folder) return std::nullopt;
+  const NetChar separator = platform::PathSeparator();
+  *folder += separator;
+  *folder += u"rerovodori";
+  *folder += separator;
+  *folder += u"UserImage";
+  return folder;
+}
+
+// One file per user id, whatever the picture's own address is called.
+WideString FileInFolder(const WideString& folder, const std::string& userId) {
+  return folder + platform::PathSeparator() + AnsiToWide(Md5Hex(userId)) + u".jpg";
+}
+
+}  // namespace
+
+std::optional<WideString> CNet_Third::AvatarPath(const std::string& userId) {
+  const std::optional<WideString> folder = AvatarFolder();
+  if (!folder) return std::nullopt;
+  return FileInFolder(*folder, userId);
+}
+
+WideString CNet_Third::DownloadAvatar(const std::string& pictureAddress,
+                                      const std::string& userId) {
+  const std::optional<WideString> folder = AvatarFolder();
+  if (!folder) return WideString();
+  CreateFolderChain(*folder);
+  const WideString path = FileInFolder(*folder, userId);
+
+  // The file field belongs to the transfer in progress; a login request of
+  // this worker waits meanwhile, and so would a second download.
+  std::lock_guard transfer(transferLock_);
+  avatarFile_ = platform::OpenStdioFile(path, "wb");
+  if (!avatarFile_) return WideString();
+  const std::int16_t result = HttpGet(this, &WriteAvatarPiece, pictureAddress, std::string());
+  // A picture that did not reach the disk whole is no picture.
+  const bool written = std::fclose(avatarFile_.release()) == 0;
+  return result == 0 && written ? path : WideString();
+}
+
+std::size_t CNet_Third::WriteAvatarPiece(char* data, std::size_t size, std::size_t count,
+                                         void* writeData) {
+  auto* self = static_cast<CNet_Third*>(writeData);
+  // Whatever the status, the body is the picture. A short write (a full
+  // disk) aborts the transfer.
+  return std::fwrite(data, 1, size * count, self->avatarFile_.get());
+}
+
+}  // namespace orvu

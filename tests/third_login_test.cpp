@@ -36,6 +36,11 @@ struct Sent {
   bool operator==(const Sent&) const = default;
 };
 
+void PrintTo(const Sent& sent, std::ostream* out) {
+  *out << "{" << sent.number << ", " << static_cast<std::intptr_t>(sent.wParam) << ", "
+       << sent.lParam << "}";
+}
+
 std::vector<Sent> Numbers(const std::vector<RecordedMessage>& messages) {
   std::vector<Sent> sent;
   for (const RecordedMessage& message : messages) {
@@ -52,8 +57,10 @@ class ThirdLoginTest : public LibraryTest {
     ASSERT_TRUE(SettleStartup());
   }
 
-  // Waits for every thread of the library, so that all it sent has arrived.
-  std::vector<RecordedMessage> MessagesWhenFinished() {
+  // Everything the host got once `count` messages have arrived and the
+  // library's threads have ended, so that nothing more can follow.
+  std::vector<RecordedMessage> MessagesWhenFinished(std::size_t count) {
+    Host().WaitForMessages(count);
     NetSDK_CleanUp();
     return Host().Messages();
   }
@@ -98,7 +105,7 @@ TEST_F(ThirdLoginTest, WholeAnswersShapeTheLoginQueryAndTheHostText) {
                     ScriptedAnswer::Pieces({page.substr(0, 4), page.substr(4)}, 50ms), 1);
   NetSDK_Third_Login(THIRD_LOGIN_QQ);
 
-  const std::vector<RecordedMessage> messages = MessagesWhenFinished();
+  const std::vector<RecordedMessage> messages = MessagesWhenFinished(1);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].number, WM_NETSDK_WEBPAGE);
   EXPECT_EQ(messages[0].lParam, 0);
@@ -139,7 +146,7 @@ TEST_F(ThirdLoginTest, ALaterLoginDoesNotChangeTheWayOfAnEarlierOne) {
   NetSDK_Third_Login(THIRD_LOGIN_QQ);
   NetSDK_Third_Login(THIRD_LOGIN_WEIXIN);
 
-  const std::vector<RecordedMessage> messages = MessagesWhenFinished();
+  const std::vector<RecordedMessage> messages = MessagesWhenFinished(2);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].lParam, 0);
   EXPECT_EQ(messages[0].text, u"qq");
@@ -154,8 +161,8 @@ TEST_F(ThirdLoginTest, CleanUpWaitsForTheRunningLogin) {
   Services().Script(Service::Passport, kAuthorize, ScriptedAnswer::Stall(10s), 1);
   NetSDK_Third_Login(THIRD_LOGIN_QQ);
   ASSERT_EQ(Services().WaitForRequestsTo(Service::Passport, kAuthorize, 1).size(), 1u);
-  const std::vector<Sent> sent = Numbers(MessagesWhenFinished());
-  EXPECT_EQ(sent, (std::vector<Sent>{{WM_NETSDK_FAILED, 20, 0}}));
+  NetSDK_CleanUp();  // returns once the running login has ended and reported
+  EXPECT_EQ(Numbers(Host().Messages()), (std::vector<Sent>{{WM_NETSDK_FAILED, 20, 0}}));
 }
 
 // A login that fails: the messages the host gets, and whether the login
@@ -167,6 +174,8 @@ struct FailureCase {
   std::vector<Sent> sent;
   std::size_t loginRequests;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class ThirdLoginFailureTest : public ThirdLoginTest,
                               public ::testing::WithParamInterface<FailureCase> {};
@@ -181,7 +190,7 @@ TEST_P(ThirdLoginFailureTest, EveryTransportFailureEndsWithCodeTwenty) {
     OverrideEndpointsForTesting(endpoints);
   }
   NetSDK_Third_Login(THIRD_LOGIN_QQ);
-  EXPECT_EQ(Numbers(MessagesWhenFinished()), c.sent);
+  EXPECT_EQ(Numbers(MessagesWhenFinished(c.sent.size())), c.sent);
   EXPECT_EQ(Services().RequestsTo(Service::Passport, kQqLogin).size(), c.loginRequests);
 }
 

@@ -1,6 +1,23 @@
 // Membership record exports.
+#include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
+#include "sdk/current_user.h"
+#include "sdk/manager.h"
 
-NETSDK_API void NetSDK_GetUserInfo(const NetChar*) {}
-NETSDK_API void NetSDK_SetUserID(const NetChar*) {}
-NETSDK_API void NetSDK_GetOfficeUserInfo(const NetChar*) {}
+// Sends the identifier it is given, not the current user identifier.
+NETSDK_API void NetSDK_GetUserInfo(const NetChar* userId) {
+  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+    manager->UserInfo()->Request(orvu::AnsiFromExport(userId));
+  }
+}
+
+// Needs no manager: it only replaces the current user identifier.
+NETSDK_API void NetSDK_SetUserID(const NetChar* userId) {
+  orvu::SetCurrentUserId(orvu::AnsiFromExport(userId));
+}
+
+NETSDK_API void NetSDK_GetOfficeUserInfo(const NetChar* userId) {
+  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+    manager->OfficeUserInfo()->Request(orvu::AnsiFromExport(userId));
+  }
+}

@@ -1,24 +1,15 @@
-// CNet_OfficeUserInfo: the pay service's office record of a user.
+// CNet_OfficeUserInfo: the pay service's office record of a user (user
+// type, expiry date), in message 34583.
 #ifndef ORVU_WORKERS_NET_OFFICE_USER_INFO_H
 #define ORVU_WORKERS_NET_OFFICE_USER_INFO_H
 
-#include "net/curl_wrapper.h"
-#include "sdk/notify.h"
+#include "workers/membership_record_worker.h"
 
 namespace orvu {
 
-class CNet_OfficeUserInfo : public CCurlWrapper {
+class CNet_OfficeUserInfo : public CMembershipRecordWorker {
  public:
-  CNet_OfficeUserInfo() = default;
-  ~CNet_OfficeUserInfo() override = default;
-  void SetNotifiers(Notifier result, Notifier failed) {
-    result_ = result;
-    failed_ = failed;
-  }
-
- private:
-  Notifier result_ = nullptr;  // 34583
-  Notifier failed_ = nullptr;  // 34568
+  CNet_OfficeUserInfo();
 };
 
 }  // namespace orvu

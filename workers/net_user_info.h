@@ -1,24 +1,15 @@
-// CNet_UserInfo: the reader-user service's membership record.
+// CNet_UserInfo: the reader-user service's membership record (user type,
+// storage size, traffic size, balance), in message 34575.
 #ifndef ORVU_WORKERS_NET_USER_INFO_H
 #define ORVU_WORKERS_NET_USER_INFO_H
 
-#include "net/curl_wrapper.h"
-#include "sdk/notify.h"
+#include "workers/membership_record_worker.h"
 
 namespace orvu {
 
-class CNet_UserInfo : public CCurlWrapper {
+class CNet_UserInfo : public CMembershipRecordWorker {
  public:
-  CNet_UserInfo() = default;
-  ~CNet_UserInfo() override = default;
-  void SetNotifiers(Notifier result, Notifier failed) {
-    result_ = result;
-    failed_ = failed;
-  }
-
- private:
-  Notifier result_ = nullptr;  // 34575
-  Notifier failed_ = nullptr;  // 34568
+  CNet_UserInfo();
 };
 
 }  // namespace orvu

@@ -1,0 +1,367 @@
+// The membership records end to end: NetSDK_GetUserInfo and
+// NetSDK_GetOfficeUserInfo against the reference services, checked both in
+// the host's messages and in what the services decrypted.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/machine_identity.h"
+#include "orvumember/netsdk.h"
+#include "platform/platform.h"
+#include "sdk/current_user.h"
+#include "tests/support/reference_services.h"
+#include "tests/support/unresolvable.h"
+
+namespace orvu {
+namespace {
+
+using std::chrono_literals::operator""ms;
+using testing::Membership;
+using testing::ReceivedRequest;
+using testing::RecordedMessage;
+using testing::ReferenceServices;
+using testing::ScriptedAnswer;
+using testing::Service;
+
+std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// What tells the two operations apart, as the host and the services see it.
+struct RecordOperation {
+  const char* name;
+  void (*request)(const NetChar* userId);
+  Service service;
+  const char* path;
+  std::uint32_t message;
+  bool sendsLogType;
+  bool paySigningText;
+};
+
+const RecordOperation kUserInfo{"UserInfo",
+                                NetSDK_GetUserInfo,
+                                Service::Reader,
+                                "readeruser_getuserinfo",
+                                WM_NETSDK_USERINFO,
+                                true,
+                                false};
+const RecordOperation kOfficeUserInfo{"OfficeUserInfo",
+                                      NetSDK_GetOfficeUserInfo,
+                                      Service::Pay,
+                                      "V2/getuserinfo",
+                                      WM_NETSDK_OFFICEUSERINFO,
+                                      false,
+                                      true};
+
+bool IsRecordOrFailure(const RecordedMessage& message) {
+  return message.number == WM_NETSDK_USERINFO || message.number == WM_NETSDK_OFFICEUSERINFO ||
+         message.number == WM_NETSDK_FAILED;
+}
+
+// A message as a test expects it: a record text in wParam, or two numbers.
+struct Expected {
+  std::uint32_t number;
+  std::optional<std::u16string> text;
+  std::intptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+
+  static Expected Record(std::uint32_t number, std::u16string text) {
+    return {number, std::move(text), 0, 0};
+  }
+  static Expected Short(std::uint32_t number, std::intptr_t value) {
+    return {number, std::nullopt, 0, value};
+  }
+  static Expected Failed(std::intptr_t code) { return {WM_NETSDK_FAILED, std::nullopt, code, 0}; }
+};
+
+void ExpectMessages(const std::vector<RecordedMessage>& got, const std::vector<Expected>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "message " << i);
+    EXPECT_EQ(got[i].number, want[i].number);
+    EXPECT_EQ(got[i].lParam, want[i].lParam);
+    if (want[i].text) {
+      EXPECT_TRUE(got[i].hasText);
+      EXPECT_EQ(got[i].text, *want[i].text);
+    } else {
+      EXPECT_EQ(static_cast<std::intptr_t>(got[i].wParam), want[i].wParam);
+    }
+  }
+}
+
+std::vector<std::string> FieldNames(const ReceivedRequest& request) {
+  std::vector<std::string> names;
+  for (const auto& field : request.fields) names.push_back(field.name);
+  return names;
+}
+
+class MembershipTest : public testing::LibraryTest {
+ protected:
+  void TearDown() override {
+    LibraryTest::TearDown();
+    SetCurrentUserId(std::string());
+  }
+
+  // The record and failure messages received so far, once there are at
+  // least `count` of them (the start-up's reward message is left out).
+  std::vector<RecordedMessage> WaitForRecordMessages(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t total = count;
+    for (;;) {
+      const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      const std::vector<RecordedMessage> all = Host().WaitForMessages(total, remaining);
+      std::vector<RecordedMessage> mine;
+      for (const auto& message : all) {
+        if (IsRecordOrFailure(message)) mine.push_back(message);
+      }
+      if (mine.size() >= count || std::chrono::steady_clock::now() >= deadline) return mine;
+      total = all.size() + (count - mine.size());
+    }
+  }
+
+  std::vector<RecordedMessage> RecordMessages() {
+    std::vector<RecordedMessage> mine;
+    for (const auto& message : Host().Messages()) {
+      if (IsRecordOrFailure(message)) mine.push_back(message);
+    }
+    return mine;
+  }
+};
+
+class RecordOperationTest : public MembershipTest,
+                            public ::testing::WithParamInterface<RecordOperation> {};
+
+TEST_P(RecordOperationTest, SendsTheGivenIdentifierEncryptedAndSigned) {
+  const RecordOperation& op = GetParam();
+  const std::string userId = Services().AddAccount("member@example.test", "secret");
+  Services().SetMembership(userId, Membership{2, 1024, 0, "12.50", "2025-12-31"});
+  NetSDK_SetUserID(u"someone-else");  // not what the request sends
+
+  op.request(U16(userId).c_str());
+  op.request(U16(userId).c_str());
+  op.request(u"");
+  const std::u16string record =
+      op.message == WM_NETSDK_USERINFO ? u"2<;>1024<;>0<;>12.50<;>" : u"2<;>2025-12-31<;>";
+  const std::vector<RecordedMessage> messages = WaitForRecordMessages(3);
+  ASSERT_EQ(messages.size(), 3u);
+  ExpectMessages({messages[0], messages[1]},
+                 {Expected::Record(op.message, record), Expected::Record(op.message, record)});
+
+  const std::vector<ReceivedRequest> requests = Services().RequestsTo(op.service, op.path);
+  ASSERT_EQ(requests.size(), 3u);
+  const std::string ids[] = {userId, userId, ""};
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "request " << i);
+    const ReceivedRequest& request = requests[i];
+    EXPECT_EQ(request.method, "GET");
+    ASSERT_EQ(request.decryption, testing::Decryption::Decrypted);
+    EXPECT_EQ(request.rawQuery.rfind("userInfo=", 0), 0u) << request.rawQuery;
+    EXPECT_EQ(request.rawQuery.find('+'), std::string::npos) << request.rawQuery;
+
+    std::string params = "userid=" + ids[i] + "&mid=" + GetMachineId() + "&";
+    if (op.sendsLogType) params += "log_type=1&";
+    EXPECT_EQ(request.plainText, params + Services().Sign(params, op.paySigningText));
+    EXPECT_NE(request.plainText, params + Services().Sign(params, !op.paySigningText));
+    EXPECT_EQ(request.signature, testing::SignatureVerdict::Valid);
+    const std::vector<std::string> names =
+        op.sendsLogType ? std::vector<std::string>{"userid", "mid", "log_type", "flag"}
+                        : std::vector<std::string>{"userid", "mid", "flag"};
+    EXPECT_EQ(FieldNames(request), names);
+  }
+  // Fresh padding each time: the same parameters never travel as the same bytes.
+  EXPECT_NE(requests[0].rawQuery, requests[1].rawQuery);
+  EXPECT_EQ(requests[0].plainText, requests[1].plainText);
+}
+
+// One scripted answer and what each operation makes of it.
+struct AnswerCase {
+  const char* name;
+  ScriptedAnswer answer;
+  std::vector<Expected> userInfo;  // the messages of NetSDK_GetUserInfo
+  std::vector<Expected> office;    // those of NetSDK_GetOfficeUserInfo
+};
+
+TEST_P(RecordOperationTest, AnswerForms) {
+  const RecordOperation& op = GetParam();
+  const std::uint32_t ui = WM_NETSDK_USERINFO;
+  const std::uint32_t oi = WM_NETSDK_OFFICEUSERINFO;
+  const AnswerCase cases[] = {
+      {"record in pieces",
+       ScriptedAnswer::Pieces(
+           {R"({"usertype":2,"stor)",
+            R"(agesize":5,"expiredate":"2026-1-1","balance":"1","trafficsize":3})"},
+           30ms),
+       {Expected::Record(ui, u"2<;>5<;>3<;>1<;>")},
+       {Expected::Record(oi, u"2<;>2026-1-1<;>")}},
+      {"other order, nested, unknown and repeated members",
+       ScriptedAnswer::Body(
+           R"({"expiredate":"x","balance":"0.5","extra":{"usertype":9},)"
+           R"("trafficsize":4,"storagesize":8,"usertype":1,"expiredate":"2027-2-2"})"),
+       {Expected::Record(ui, u"1<;>8<;>4<;>0.5<;>")},
+       {Expected::Record(oi, u"1<;>2027-2-2<;>")}},
+      {"names differing in case",
+       ScriptedAnswer::Body(R"({"UserType":1,"Balance":"2","ExpireDate":"y"})"),
+       {Expected::Record(ui, u"<;><;><;><;>")},
+       {Expected::Record(oi, u"<;><;>")}},
+      {"two bytes",
+       ScriptedAnswer::Body("-1"),
+       {Expected::Short(ui, -1)},
+       {Expected::Short(oi, -1)}},
+      {"one byte", ScriptedAnswer::Body("0"), {Expected::Short(ui, 0)}, {Expected::Short(oi, 0)}},
+      {"three bytes are no short answer",
+       ScriptedAnswer::Body("100"),
+       {Expected::Record(ui, u"<;><;><;><;>")},
+       {Expected::Record(oi, u"<;><;>")}},
+      {"not JSON",
+       ScriptedAnswer::Body("<html>Service unavailable</html>"),
+       {Expected::Record(ui, u"<;><;><;><;>")},
+       {Expected::Record(oi, u"<;><;>")}},
+      {"status 500 with a body",
+       ScriptedAnswer::Body("server error", 500),
+       {Expected::Failed(500), Expected::Failed(-1)},
+       {Expected::Failed(500), Expected::Failed(-1)}},
+      {"status 500 without a body",
+       ScriptedAnswer::NoBody(500),
+       {Expected::Short(ui, 0)},
+       {Expected::Short(oi, 0)}},
+      {"status 200 without a body",
+       ScriptedAnswer::NoBody(),
+       {Expected::Short(ui, 0)},
+       {Expected::Short(oi, 0)}},
+  };
+  std::vector<Expected> expected;
+  for (const AnswerCase& c : cases) {
+    Services().Script(op.service, op.path, c.answer, 1);
+    const auto& mine = op.message == WM_NETSDK_USERINFO ? c.userInfo : c.office;
+    expected.insert(expected.end(), mine.begin(), mine.end());
+  }
+  // Issued back to back: each waits for the one before, and each request's
+  // messages carry its own answer.
+  for (std::size_t i = 0; i < std::size(cases); ++i) op.request(u"1001");
+  ExpectMessages(WaitForRecordMessages(expected.size()), expected);
+  EXPECT_EQ(Services().RequestsTo(op.service, op.path).size(), std::size(cases));
+}
+
+TEST_P(RecordOperationTest, AnswerIsReadInTheAnsiCodePage) {
+  const RecordOperation& op = GetParam();
+  // UTF-8 of U+4E2D U+6587 in both text members.
+  const ScriptedAnswer answer = ScriptedAnswer::Body(
+      "{\"usertype\":1,\"balance\":\"\xE4\xB8\xAD\xE6\x96\x87\",\"expiredate\":"
+      "\"\xE4\xB8\xAD\xE6\x96\x87\"}");
+  Services().Script(op.service, op.path, answer, 2);
+  const bool user = op.message == WM_NETSDK_USERINFO;
+
+  platform::SetAnsiCodePageForTesting(936);
+  op.request(u"1001");
+  ASSERT_EQ(WaitForRecordMessages(1).size(), 1u);
+  // Code page 1252 has neither character.
+  platform::SetAnsiCodePageForTesting(1252);
+  op.request(u"1001");
+  ExpectMessages(
+      WaitForRecordMessages(2),
+      {Expected::Record(op.message, user ? u"1<;><;><;>\u4E2D\u6587<;>" : u"1<;>\u4E2D\u6587<;>"),
+       Expected::Record(op.message, user ? u"1<;><;><;>?\?<;>" : u"1<;>?\?<;>")});
+}
+
+TEST_P(RecordOperationTest, TransportFailuresAreReportedOnce) {
+  const RecordOperation& op = GetParam();
+  const std::string userId = Services().AddAccount("member@example.test", "secret");
+  Services().SetMembership(userId, Membership{3, 1, 2, "4.00", "2030-1-1"});
+  ServiceEndpoints unresolvable = Services().Endpoints();
+  const std::string host = std::string("http://") + testing::kUnresolvableHost + "/x/";
+  unresolvable.payBase = host;
+  unresolvable.readerBase = host;
+  OverrideEndpointsForTesting(unresolvable);
+  op.request(U16(userId).c_str());
+  ASSERT_EQ(WaitForRecordMessages(1).size(), 1u);
+
+  OverrideEndpointsForTesting(Services().Endpoints());
+  platform::SetTimeDivisorForTesting(50);  // the 15 s time-out becomes 300 ms
+  Services().Script(op.service, op.path, ScriptedAnswer::Stall(std::chrono::seconds(5)), 1);
+  op.request(U16(userId).c_str());
+  op.request(U16(userId).c_str());  // after the failures: nothing else came between
+  ExpectMessages(
+      WaitForRecordMessages(3),
+      {Expected::Failed(6), Expected::Failed(28),
+       Expected::Record(op.message, op.message == WM_NETSDK_USERINFO ? u"3<;>1<;>2<;>4.00<;>"
+                                                                     : u"3<;>2030-1-1<;>")});
+}
+
+TEST_P(RecordOperationTest, CleanUpDropsAWaitingRequestAndSilencesTheRunningOne) {
+  const RecordOperation& op = GetParam();
+  Services().Script(op.service, op.path, ScriptedAnswer::Stall(300ms), 1);
+  op.request(u"1001");
+  ASSERT_EQ(Services().WaitForRequestsTo(op.service, op.path, 1).size(), 1u);
+  op.request(u"1002");  // waits behind the stalled one
+  NetSDK_CleanUp();
+  EXPECT_EQ(Services().RequestsTo(op.service, op.path).size(), 1u);
+  EXPECT_TRUE(RecordMessages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RecordOperationTest,
+                         ::testing::Values(kUserInfo, kOfficeUserInfo),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MembershipTest, UserAndOfficeRequestsRunAtTheSameTime) {
+  // Each service answers only once the other request has arrived too; had
+  // the two run one after the other, the first would give up and answer
+  // with no record.
+  std::mutex lock;
+  std::condition_variable arrived;
+  int count = 0;
+  auto meetThenAnswer = [&](std::string body) {
+    return [&, body](const ReceivedRequest&) {
+      std::unique_lock guard(lock);
+      ++count;
+      arrived.notify_all();
+      const bool met = arrived.wait_for(guard, std::chrono::seconds(5), [&] { return count >= 2; });
+      return ScriptedAnswer::Body(met ? body : "alone");
+    };
+  };
+  Services().ScriptWith(
+      Service::Reader, kUserInfo.path,
+      meetThenAnswer(R"({"usertype":2,"storagesize":1,"trafficsize":1,"balance":"1"})"), 1);
+  Services().ScriptWith(Service::Pay, kOfficeUserInfo.path,
+                        meetThenAnswer(R"({"usertype":3,"expiredate":"2031-3-3"})"), 1);
+  NetSDK_GetUserInfo(u"1001");
+  NetSDK_GetOfficeUserInfo(u"1001");
+  std::vector<RecordedMessage> messages = WaitForRecordMessages(2);
+  ASSERT_EQ(messages.size(), 2u);
+  if (messages[0].number != WM_NETSDK_USERINFO) std::swap(messages[0], messages[1]);
+  ExpectMessages(messages, {Expected::Record(WM_NETSDK_USERINFO, u"2<;>1<;>1<;>1<;>"),
+                            Expected::Record(WM_NETSDK_OFFICEUSERINFO, u"3<;>2031-3-3<;>")});
+}
+
+TEST_F(MembershipTest, SetUserIdReplacesTheCurrentUserWithoutAManager) {
+  NetSDK_CleanUp();
+  NetSDK_GetUserInfo(u"ignored");  // no manager: nothing happens
+  const struct {
+    const NetChar* text;
+    unsigned codePage;
+    std::string stored;
+  } cases[] = {
+      {u"abc", 0, "abc"},           {u"", 0, ""}, {u"x", 0, "x"}, {nullptr, 0, ""},
+      {u"\u4E2D", 936, "\xD6\xD0"},
+  };
+  for (const auto& c : cases) {
+    platform::SetAnsiCodePageForTesting(c.codePage);
+    NetSDK_SetUserID(c.text);
+    EXPECT_EQ(CurrentUserId(), c.stored);
+  }
+  platform::SetAnsiCodePageForTesting(0);
+
+  InitLibrary();
+  NetSDK_GetUserInfo(u"sent");
+  ASSERT_EQ(WaitForRecordMessages(1).size(), 1u);
+  const std::vector<ReceivedRequest> requests =
+      Services().RequestsTo(Service::Reader, kUserInfo.path);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Value("userid"), "sent");
+}
+
+}  // namespace
+}  // namespace orvu

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ const RecordOperation kOfficeUserInfo{"OfficeUserInfo",
                                       WM_NETSDK_OFFICEUSERINFO,
                                       false,
                                       true};
+
+void PrintTo(const RecordOperation& op, std::ostream* os) { *os << op.name; }
 
 bool IsRecordOrFailure(const RecordedMessage& message) {
   return message.number == WM_NETSDK_USERINFO || message.number == WM_NETSDK_OFFICEUSERINFO ||

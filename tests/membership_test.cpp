@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -17,6 +18,16 @@
 #include "sdk/current_user.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/unresolvable.h"
+
+#if defined(__SANITIZE_THREAD__)
+// These tests reach two services at once. ThreadSanitizer cannot see the
+// synchronisation inside the system's uninstrumented cpp-httplib (a static
+// regex of its request parser, built on one server's thread and read on
+// another's), so the reports it makes from inside that library are dropped.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif
 
 namespace orvu {
 namespace {
@@ -313,15 +324,20 @@ TEST_F(MembershipTest, UserAndOfficeRequestsRunAtTheSameTime) {
   // Each service answers only once the other request has arrived too; had
   // the two run one after the other, the first would give up and answer
   // with no record.
-  std::mutex lock;
-  std::condition_variable arrived;
-  int count = 0;
-  auto meetThenAnswer = [&](std::string body) {
-    return [&, body](const ReceivedRequest&) {
-      std::unique_lock guard(lock);
-      ++count;
-      arrived.notify_all();
-      const bool met = arrived.wait_for(guard, std::chrono::seconds(5), [&] { return count >= 2; });
+  // Shared with the responders, which may still hold it after the test body.
+  struct Meeting {
+    std::mutex lock;
+    std::condition_variable arrived;
+    int count = 0;
+  };
+  auto meeting = std::make_shared<Meeting>();
+  auto meetThenAnswer = [meeting](std::string body) {
+    return [meeting, body](const ReceivedRequest&) {
+      std::unique_lock guard(meeting->lock);
+      ++meeting->count;
+      meeting->arrived.notify_all();
+      const bool met = meeting->arrived.wait_for(guard, std::chrono::seconds(5),
+                                                 [&] { return meeting->count >= 2; });
       return ScriptedAnswer::Body(met ? body : "alone");
     };
   };

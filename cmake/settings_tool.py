@@ -23,6 +23,7 @@ import subprocess
 import sys
 
 MODULUS_BLOCK_BYTES = 320
+MODULUS_BYTES = 128  # NETSDK_RSA_MODULUS_BYTES of the public header
 AES_KEY_BYTES = 32
 AES_IV_BYTES = 16
 SIGNING_TEXT_BYTES = 27
@@ -155,6 +156,10 @@ def keys(parser, ini_path):
     if len(digits) > MODULUS_BLOCK_BYTES:
         fail(f"rsa_public_key: the modulus has {len(digits)} decimal digits, more than the "
              f"{MODULUS_BLOCK_BYTES} that its block holds (use a key of at most 1024 bits)")
+    # The public header documents buffer sizes for a 128-byte modulus.
+    if (modulus.bit_length() + 7) // 8 != MODULUS_BYTES:
+        fail(f"rsa_public_key: the modulus is {(modulus.bit_length() + 7) // 8} bytes long; this "
+             f"library's public header is made for a {MODULUS_BYTES}-byte (1024-bit) modulus")
     values["modulus_digits"] = digits
     values["rsa_public_key_file"] = key_file
 

@@ -46,14 +46,14 @@ void WritePublicKey(const std::string& privatePath, const std::string& publicPat
   EVP_PKEY_free(key);
 }
 
-void WriteExponentThreeKey(const std::string& publicPath) {
+void WriteGeneratedKey(const std::string& publicPath, int bits, unsigned long exponent) {
   EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
   ASSERT_NE(context, nullptr);
   EVP_PKEY* key = nullptr;
   BIGNUM* three = BN_new();
-  BN_set_word(three, 3);
+  BN_set_word(three, exponent);
   ASSERT_EQ(EVP_PKEY_keygen_init(context), 1);
-  EVP_PKEY_CTX_set_rsa_keygen_bits(context, 1024);
+  EVP_PKEY_CTX_set_rsa_keygen_bits(context, bits);
   EVP_PKEY_CTX_set1_rsa_keygen_pubexp(context, three);
   ASSERT_EQ(EVP_PKEY_generate(context, &key), 1);
   std::FILE* out = std::fopen(publicPath.c_str(), "w");
@@ -106,7 +106,9 @@ TEST_F(SettingsToolTest, UnstorableKeyMaterialFailsWithAClearMessage) {
   const std::string bigKey = (dir_.Path() / "big.pem").string();
   WritePublicKey(orvu::testing::CredentialsDir() + "/server.key", bigKey);  // 2048 bits
   const std::string exponentThree = (dir_.Path() / "e3.pem").string();
-  WriteExponentThreeKey(exponentThree);
+  WriteGeneratedKey(exponentThree, 1024, 3);
+  const std::string smallKey = (dir_.Path() / "small.pem").string();
+  WriteGeneratedKey(smallKey, 768, 65537);
   const struct {
     std::string key;
     std::string value;
@@ -114,6 +116,7 @@ TEST_F(SettingsToolTest, UnstorableKeyMaterialFailsWithAClearMessage) {
   } cases[] = {
       {"rsa_public_key", bigKey, "617 decimal digits, more than the 320"},
       {"rsa_public_key", exponentThree, "public exponent 65537"},
+      {"rsa_public_key", smallKey, "the modulus is 96 bytes long"},
       {"rsa_public_key", "missing.pem", "cannot read rsa_public_key"},
       {"rsa_public_key", orvu::testing::CredentialsDir() + "/dev-ca.pem", "cannot read rsa_public_key"},
       {"aes_key", "Z" + keys_["aes_key"].substr(1), "aes_key holds the byte 0x5A"},

@@ -1,0 +1,173 @@
+// The login-status poll end to end, with the period scaled down: the
+// requests the passport service receives and the messages the host gets.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvumember/netsdk.h"
+#include "platform/platform.h"
+#include "sdk/current_user.h"
+#include "tests/support/passport_expectations.h"
+#include "tests/support/reference_services.h"
+#include "workers/net_poll_login.h"
+
+namespace orvu {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Numbers;
+using testing::RecordedMessage;
+using testing::ReceivedRequest;
+using testing::ScriptedAnswer;
+using testing::Service;
+
+constexpr const char* kStatusPath = "officeuser_getloginstatus";
+constexpr unsigned kDivisor = 30;
+// The one-minute period under the divisor.
+constexpr std::chrono::milliseconds kPeriod{60000 / kDivisor};
+
+class LoginPollTest : public testing::LibraryTest {
+ protected:
+  void SetUp() override {
+    platform::SetTimeDivisorForTesting(kDivisor);
+    LibraryTest::SetUp();
+    ASSERT_TRUE(SettleStartup());
+  }
+
+  std::vector<ReceivedRequest> StatusRequests() {
+    return Services().RequestsTo(Service::Passport, kStatusPath);
+  }
+  std::vector<ReceivedRequest> WaitForStatusRequests(std::size_t count) {
+    std::vector<ReceivedRequest> requests =
+        Services().WaitForRequestsTo(Service::Passport, kStatusPath, count, 10 * kPeriod);
+    EXPECT_GE(requests.size(), count);
+    return requests;
+  }
+  void ScriptStatus(ScriptedAnswer answer) {
+    Services().Script(Service::Passport, kStatusPath, std::move(answer), 1);
+  }
+};
+
+TEST_F(LoginPollTest, NoRequestGoesOutDuringTheFirstPeriod) {
+  const auto started = std::chrono::steady_clock::now();
+  NetSDK_LoginPoll(u"u1");
+  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 4).count()));
+  EXPECT_TRUE(StatusRequests().empty());
+  ASSERT_EQ(WaitForStatusRequests(1).size(), 1u);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, kPeriod);
+}
+
+TEST_F(LoginPollTest, AnEndedSessionLogsTheUserOutOnce) {
+  const std::string userId = Services().AddAccount("a@example.test", "pw");
+  Services().StartSession(userId, GetMachineId());
+  SetCurrentUserId(userId);
+  NetSDK_LoginPoll(AnsiToWide(userId).c_str());
+
+  std::vector<ReceivedRequest> requests = WaitForStatusRequests(1);
+  EXPECT_EQ(requests[0].rawQuery, testing::SignedQuery(Services(), testing::UserSessionParams(userId)));
+  EXPECT_TRUE(requests[0].SignatureAccepted());
+  EXPECT_TRUE(Host().Messages().empty());  // the session is still valid
+  EXPECT_EQ(CurrentUserId(), userId);
+
+  Services().ForceLogout(userId);
+  const std::vector<RecordedMessage> messages = Host().WaitForMessages(1, 10 * kPeriod);
+  ASSERT_EQ(Numbers(messages), (std::vector<std::uint32_t>{WM_NETSDK_LOGGED_OUT}));
+  EXPECT_EQ(messages[0].wParam, 0u);
+  EXPECT_EQ(messages[0].lParam, 1);
+  EXPECT_EQ(CurrentUserId(), "");
+  const std::size_t sent = StatusRequests().size();
+  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 2).count()));
+  EXPECT_EQ(StatusRequests().size(), sent);
+  EXPECT_EQ(Host().Messages().size(), 1u);
+}
+
+TEST_F(LoginPollTest, AnswersKeepOrEndTheWatch) {
+  std::optional<bool> failureTextEmpty;
+  Host().SetHandler([&](const RecordedMessage& message) {
+    // The failure message's lParam is an empty narrow text, valid while handled.
+    if (message.number == WM_NETSDK_FAILED) {
+      failureTextEmpty = reinterpret_cast<const char*>(message.lParam)[0] == 0;
+    }
+  });
+  ScriptStatus(ScriptedAnswer::Body("1"));
+  ScriptStatus(ScriptedAnswer::Body("down", 500));
+  ScriptStatus(ScriptedAnswer::Body("-1"));
+  ScriptStatus(ScriptedAnswer::Body("<html>signed out</html>"));  // not a number: read as 0
+  NetSDK_LoginPoll(u"u2");
+
+  const std::vector<RecordedMessage> messages = Host().WaitForMessages(2, 20 * kPeriod);
+  ASSERT_EQ(Numbers(messages),
+            (std::vector<std::uint32_t>{WM_NETSDK_FAILED, WM_NETSDK_LOGGED_OUT}));
+  EXPECT_EQ(messages[0].wParam, 500u);
+  EXPECT_EQ(failureTextEmpty, std::optional<bool>(true));
+  EXPECT_EQ(messages[1].lParam, 1);
+  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 2).count()));
+  EXPECT_EQ(StatusRequests().size(), 4u);
+  EXPECT_EQ(Host().Messages().size(), 2u);
+}
+
+TEST_F(LoginPollTest, ASecondStartWhileWatchingIsIgnored) {
+  ScriptStatus(ScriptedAnswer::Body("1"));
+  NetSDK_LoginPoll(u"first");
+  NetSDK_LoginPoll(u"second");
+  const std::vector<ReceivedRequest> requests = WaitForStatusRequests(2);
+  for (const ReceivedRequest& request : requests) EXPECT_EQ(request.Value("userid"), "first");
+}
+
+TEST_F(LoginPollTest, AnEmptyUserIdSendsNothingUntilSignout) {
+  NetSDK_LoginPoll(u"");
+  NetSDK_LoginPoll(u"u3");  // ignored: the empty watch runs
+  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 5 / 2).count()));
+  EXPECT_TRUE(StatusRequests().empty());
+
+  NetSDK_Signout(u"");
+  NetSDK_LoginPoll(u"u3");
+  ASSERT_EQ(WaitForStatusRequests(1)[0].Value("userid"), "u3");
+  // The logout of the empty user id went out with an empty field.
+  const std::vector<ReceivedRequest> logouts =
+      Services().RequestsTo(Service::Passport, "officeuser_logout");
+  ASSERT_EQ(logouts.size(), 1u);
+  EXPECT_EQ(logouts[0].rawQuery, testing::SignedQuery(Services(), testing::UserSessionParams("")));
+}
+
+TEST_F(LoginPollTest, SignoutStopsTheWatch) {
+  ScriptStatus(ScriptedAnswer::Body("1"));
+  NetSDK_LoginPoll(u"u4");
+  ASSERT_EQ(WaitForStatusRequests(1).size(), 1u);
+  NetSDK_Signout(u"u4");
+  ASSERT_EQ(Host().WaitForMessages(1)[0].number, WM_NETSDK_LOGGED_OUT);
+  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 5 / 2).count()));
+  EXPECT_EQ(StatusRequests().size(), 1u);
+}
+
+TEST_F(LoginPollTest, CleanUpWaitsForARunningStepThatThenSendsNothing) {
+  // The step's answer, a failure status, comes only after the clean-up began.
+  ScriptedAnswer late = ScriptedAnswer::Body("late", 500);
+  late.stall = 300ms;
+  ScriptStatus(late);
+  NetSDK_LoginPoll(u"u5");
+  ASSERT_EQ(WaitForStatusRequests(1).size(), 1u);
+  const auto started = std::chrono::steady_clock::now();
+  NetSDK_CleanUp();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+  EXPECT_TRUE(Host().Messages().empty());
+}
+
+// Without a timer, polling stays stopped, so that the next start tries again.
+TEST(LoginPollStartTest, AStartWithoutTimerLeavesThePollStopped) {
+  CNet_PollLogin poll;
+  poll.Start("u6", 0);  // no timer has a period of 0
+  EXPECT_FALSE(poll.Polling());
+  poll.Start("u6", CNet_PollLogin::kPeriodMs);
+  EXPECT_TRUE(poll.Polling());
+  poll.Stop();
+  EXPECT_FALSE(poll.Polling());
+  poll.Stop();  // stopping a stopped poll changes nothing
+  EXPECT_FALSE(poll.Polling());
+}
+
+}  // namespace
+}  // namespace orvu

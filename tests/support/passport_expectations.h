@@ -1,0 +1,51 @@
+// What the passport service should receive from the account worker and the
+// login-status poll, written out field by field for the tests.
+#ifndef ORVU_TESTS_PASSPORT_EXPECTATIONS_H
+#define ORVU_TESTS_PASSPORT_EXPECTATIONS_H
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "codec/crypto.h"
+#include "codec/machine_identity.h"
+#include "codec/text_convert.h"
+#include "tests/support/reference_services.h"
+
+namespace orvu::testing {
+
+// A parameter text followed by the flag the service expects over its
+// UTF-8 form.
+inline std::string SignedQuery(const ReferenceServices& services, const std::string& ansiParams) {
+  return ansiParams + services.Sign(AnsiToUtf8(ansiParams));
+}
+
+inline std::string CommonAccountBlock(const std::string& account) {
+  return "mid=" + GetMachineId() + "&os=" + GetOsText() + "&email=" + account +
+         "&ver=1.1&ch=tavrolink&";
+}
+
+inline std::string KeyParams(const std::string& account) {
+  return "mid=" + GetMachineId() + "&email=" + account + "&";
+}
+
+inline std::string UserSessionParams(const std::string& userId) {
+  return "userid=" + userId + "&mid=" + GetMachineId() + "&log_type=1&";
+}
+
+// The paths of the requests, in the order they arrived.
+inline std::vector<std::string> Paths(const std::vector<ReceivedRequest>& requests) {
+  std::vector<std::string> paths;
+  for (const ReceivedRequest& request : requests) paths.push_back(request.path);
+  return paths;
+}
+
+inline std::vector<std::uint32_t> Numbers(const std::vector<RecordedMessage>& messages) {
+  std::vector<std::uint32_t> numbers;
+  for (const RecordedMessage& message : messages) numbers.push_back(message.number);
+  return numbers;
+}
+
+}  // namespace orvu::testing
+
+#endif

@@ -131,7 +131,7 @@ TEST_F(AccountTest, LoginAnswersDecideTheCurrentUser) {
 }
 
 TEST_F(AccountTest, RegistrationQueryCarriesTheKeyAnswerEvenWhenItIsAnErrorText) {
-  ScriptPassport(kRegKey, ScriptedAnswer::Body("-3&bad mid"));
+  ScriptPassport(kRegKey, ScriptedAnswer::Body("-3&bad-mid"));
   ScriptPassport(kReg, ScriptedAnswer::Body("-5&invalid key"));
   NetSDK_Register(u"c@example.test", u"pw", u"");
 
@@ -143,7 +143,7 @@ TEST_F(AccountTest, RegistrationQueryCarriesTheKeyAnswerEvenWhenItIsAnErrorText)
   // An empty nickname is still sent, with an empty value.
   EXPECT_EQ(requests[1].rawQuery,
             Signed(testing::CommonAccountBlock("c@example.test") + "reg_type=1&password=" +
-                   Md5Hex("pw") + "&-3&bad mid&product=4&nickname=&"));
+                   Md5Hex("pw") + "&-3&bad-mid&product=4&nickname=&"));
 }
 
 TEST_F(AccountTest, KeyAnswerWithoutBodySendsTheKeyQueryAgain) {

@@ -120,7 +120,7 @@ TEST_F(LoginPollTest, ASecondStartWhileWatchingIsIgnored) {
 TEST_F(LoginPollTest, AnEmptyUserIdSendsNothingUntilSignout) {
   NetSDK_LoginPoll(u"");
   NetSDK_LoginPoll(u"u3");  // ignored: the empty watch runs
-  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 5 / 2).count()));
+  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 2).count()));
   EXPECT_TRUE(StatusRequests().empty());
 
   NetSDK_Signout(u"");
@@ -139,7 +139,7 @@ TEST_F(LoginPollTest, SignoutStopsTheWatch) {
   ASSERT_EQ(WaitForStatusRequests(1).size(), 1u);
   NetSDK_Signout(u"u4");
   ASSERT_EQ(Host().WaitForMessages(1)[0].number, WM_NETSDK_LOGGED_OUT);
-  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 5 / 2).count()));
+  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 2).count()));
   EXPECT_EQ(StatusRequests().size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "net/curl_wrapper.h"
@@ -50,21 +51,27 @@ class CurlWrapperTest : public ::testing::Test {
 
 TEST_F(CurlWrapperTest, BaseUrlAndRestFormTheAddressUnchanged) {
   LocalServer server;
-  std::string seenTarget;
+  std::mutex lock;
+  std::string target;
   server.Server().Get(R"(/svc/.*)", [&](const httplib::Request& request, httplib::Response& response) {
-    seenTarget = request.target;
+    std::lock_guard guard(lock);
+    target = request.target;
     response.set_content("0&ok&", "text/plain");
   });
+  auto seenTarget = [&] {
+    std::lock_guard guard(lock);
+    return target;
+  };
   server.Start();
   RecordingWorker worker;
   // Values are not escaped, except what cannot stand in a URL at all.
   EXPECT_EQ(worker.Get(server.BaseUrl() + "svc/path?", "a=1&b=x y#&c=\xC4\xE3&flag=z"), 0);
   EXPECT_EQ(worker.body, "0&ok&");
-  EXPECT_EQ(seenTarget, "/svc/path?a=1&b=x%20y%23&c=\xC4\xE3&flag=z");
+  EXPECT_EQ(seenTarget(), "/svc/path?a=1&b=x%20y%23&c=\xC4\xE3&flag=z");
 
   RecordingWorker empty;
   EXPECT_EQ(empty.Get(server.BaseUrl() + "svc/only", ""), 0);
-  EXPECT_EQ(seenTarget, "/svc/only");
+  EXPECT_EQ(seenTarget(), "/svc/only");
 }
 
 TEST_F(CurlWrapperTest, StatusOtherThan200IsReportedByTheCallback) {

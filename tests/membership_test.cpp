@@ -19,16 +19,6 @@
 #include "tests/support/reference_services.h"
 #include "tests/support/unresolvable.h"
 
-#if defined(__SANITIZE_THREAD__)
-// These tests reach two services at once. ThreadSanitizer cannot see the
-// synchronisation inside the system's uninstrumented cpp-httplib (a static
-// regex of its request parser, built on one server's thread and read on
-// another's), so the reports it makes from inside that library are dropped.
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
-  return "called_from_lib:libcpp-httplib.so\n";
-}
-#endif
-
 namespace orvu {
 namespace {
 

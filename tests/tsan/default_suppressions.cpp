@@ -7,6 +7,11 @@
 // suppressed.
 #if defined(__SANITIZE_THREAD__)
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
-  return "called_from_lib:libcpp-httplib.so\n";
+  // The servers' TLS runs through OpenSSL on sockets that cpp-httplib opens
+  // and closes, so OpenSSL's own calls are left unchecked with it; otherwise
+  // a socket number reused after the unseen close looks like a race.
+  return "called_from_lib:libcpp-httplib.so\n"
+         "called_from_lib:libssl.so.3\n"
+         "called_from_lib:libcrypto.so.3\n";
 }
 #endif

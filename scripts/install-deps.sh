@@ -13,12 +13,80 @@ packages=(
   python3 curl
 )
 # Extra groups for later build targets can be asked for by name.
+windows=0
 for group in "$@"; do
   case "$group" in
-    windows) packages+=(g++-mingw-w64-i686-posix mingw-w64-tools) ;;
+    windows)
+      windows=1
+      # The 32-bit DLL: MinGW-w64, apt's source client for the dependencies'
+      # source packages, and Wine (32-bit) to run the Windows tests.
+      packages+=(g++-mingw-w64-i686-posix mingw-w64-tools dpkg-dev perl make
+        wine wine32:i386)
+      ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+need_update=0
+
+# apt-get source needs deb-src entries. This adds one beside every binary
+# entry of this release that the machine already has (same addresses,
+# suites and components) and succeeds only when it added any. Nothing is
+# added when the release has source entries already.
+add_deb_src_entries() {
+  local codename sources_dir=/etc/apt/sources.list.d
+  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+  [ -n "$codename" ] || return 1
+  local existing=(/etc/apt/sources.list "$sources_dir"/*.list "$sources_dir"/*.sources)
+  local files=()
+  for f in "${existing[@]}"; do [ -f "$f" ] && files+=("$f"); done
+  [ ${#files[@]} -gt 0 ] || return 1
+  if grep -Eqs "^[[:space:]]*deb-src[[:space:]].*[[:space:]]$codename|^Types:.*deb-src" \
+      "${files[@]}"; then
+    return 1
+  fi
+  local deb822 oneline
+  # Deb822 stanzas: copy those of this release with Types: deb-src.
+  deb822="$(awk -v release="$codename" '
+    function flush() {
+      if (stanza != "" && binary && mine) printf "%s%s\n", "Types: deb-src\n", stanza
+      stanza = ""; binary = 0; mine = 0
+    }
+    /^[[:space:]]*$/ { flush(); next }
+    /^#/ { next }
+    /^Types:/ { for (i = 2; i <= NF; i++) if ($i == "deb") binary = 1; next }
+    /^Suites:/ { for (i = 2; i <= NF; i++) if ($i ~ "^" release "([-/]|$)") mine = 1 }
+    /^Enabled:[[:space:]]*no/ { binary = 0 }
+    { stanza = stanza $0 "\n" }
+    END { flush() }' "$sources_dir"/*.sources 2>/dev/null || true)"
+  # One-line entries: the same line with deb-src.
+  oneline="$(cat /etc/apt/sources.list "$sources_dir"/*.list 2>/dev/null |
+    awk -v release="$codename" '$1 == "deb" {
+      for (i = 2; i <= NF; i++) if ($i ~ "^" release "([-/]|$)") { $1 = "deb-src"; print; break }
+    }' || true)"
+  local added=1
+  if [ -n "$deb822" ]; then
+    printf '%s\n' "$deb822" | $SUDO tee "$sources_dir/orvumember-deb-src.sources" >/dev/null
+    added=0
+  fi
+  if [ -n "$oneline" ]; then
+    printf '%s\n' "$oneline" | $SUDO tee "$sources_dir/orvumember-deb-src.list" >/dev/null
+    added=0
+  fi
+  return $added
+}
+
+if [ "$windows" -eq 1 ]; then
+  # wine32 is an i386 package.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    need_update=1
+  fi
+  if add_deb_src_entries; then need_update=1; fi
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,12 +96,10 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  if [ "$need_update" -eq 1 ]; then $SUDO apt-get update -qq; fi
   exit 0
 fi
 
 echo "install-deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

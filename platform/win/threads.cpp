@@ -1,0 +1,78 @@
+// Threads of the runtime library (_beginthreadex, waited for with
+// WaitForSingleObject), critical sections and Sleep.
+#include "platform/win/win32.h"  // first: the headers below need it
+#include <process.h>
+
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace orvu::platform {
+namespace {
+
+unsigned __stdcall RunBody(void* argument) {
+  const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
+  (*body)();
+  return 0;
+}
+
+}  // namespace
+
+struct Thread::State {
+  HANDLE handle = nullptr;
+  unsigned id = 0;
+};
+
+Thread::Thread(std::function<void()> body) : state_(std::make_unique<State>()) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  const std::uintptr_t handle =
+      _beginthreadex(nullptr, 0, RunBody, owned.get(), 0, &state_->id);
+  if (handle == 0) {
+    throw std::system_error(errno, std::generic_category(), "_beginthreadex");
+  }
+  owned.release();  // the thread owns its body now
+  state_->handle = reinterpret_cast<HANDLE>(handle);
+}
+
+Thread::Thread() = default;
+Thread::Thread(Thread&& other) noexcept = default;
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    Join();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+Thread::~Thread() { Join(); }
+
+void Thread::Join() {
+  if (!state_ || state_->handle == nullptr) return;
+  // A thread cannot wait for itself: it lets go of its handle instead.
+  if (!IsCurrent()) WaitForSingleObject(state_->handle, INFINITE);
+  CloseHandle(state_->handle);
+  state_->handle = nullptr;
+}
+
+bool Thread::Joinable() const { return state_ && state_->handle != nullptr; }
+
+bool Thread::IsCurrent() const {
+  return Joinable() && state_->id == GetCurrentThreadId();
+}
+
+struct CriticalSection::State {
+  CRITICAL_SECTION section;
+};
+
+CriticalSection::CriticalSection() : state_(std::make_unique<State>()) {
+  InitializeCriticalSection(&state_->section);
+}
+CriticalSection::~CriticalSection() { DeleteCriticalSection(&state_->section); }
+void CriticalSection::lock() { EnterCriticalSection(&state_->section); }
+void CriticalSection::unlock() { LeaveCriticalSection(&state_->section); }
+bool CriticalSection::try_lock() { return TryEnterCriticalSection(&state_->section) != FALSE; }
+
+void SleepMs(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+}  // namespace orvu::platform

@@ -1,0 +1,31 @@
+/* The Windows DLL's entry point. The library itself does nothing at load;
+   this only fits the statically linked OpenSSL to a DLL that can be
+   unloaded:
+   - OpenSSL would otherwise register its clean-up with the C runtime's
+     process-wide exit list, which then calls into the DLL after
+     FreeLibrary; it is told not to, and cleaned up at unload instead.
+   - Each thread's OpenSSL state is released when the thread ends, as
+     OpenSSL's own DLL does. */
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <openssl/crypto.h>
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  (void)instance;
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      return OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, NULL) ? TRUE : FALSE;
+    case DLL_THREAD_DETACH:
+      OPENSSL_thread_stop();
+      break;
+    case DLL_PROCESS_DETACH:
+      /* At process exit (reserved not null) the system reclaims everything;
+         only an unload by FreeLibrary cleans up. */
+      if (reserved == NULL) OPENSSL_cleanup();
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}

@@ -25,6 +25,12 @@ target_compile_definitions(orvumember_core PUBLIC ORVUMEMBER_BUILDING)
 target_link_libraries(orvumember_core
   PUBLIC orvu_options Threads::Threads
   PRIVATE CURL::libcurl OpenSSL::Crypto cjson)
+# Test builds only: the library's long waits start divided by this number.
+set(ORVU_TIME_DIVISOR 1 CACHE STRING "Divisor of the library's long waits (1 in production)")
+if(NOT ORVU_TIME_DIVISOR EQUAL 1)
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/time_divisor.cpp APPEND PROPERTY
+    COMPILE_DEFINITIONS ORVU_INITIAL_TIME_DIVISOR=${ORVU_TIME_DIVISOR})
+endif()
 if(WIN32)
   # Windows 7 API level; the system DLLs that the platform layer calls.
   target_compile_definitions(orvumember_core PUBLIC _WIN32_WINNT=0x0601 WINVER=0x0601)

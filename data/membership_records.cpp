@@ -50,7 +50,7 @@ WideString ReadRecord(const std::string& ansiAnswer, std::span<const RecordField
   WideString record;
   for (const std::string& value : values) {
     record += AnsiToWide(value);
-    record += u"<;>";
+    record += NETSDK_TEXT("<;>");
   }
   return record;
 }

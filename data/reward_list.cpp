@@ -5,7 +5,7 @@
 namespace orvu {
 namespace {
 
-const NetChar kItemSeparator[] = u"<?>";
+const NetChar kItemSeparator[] = NETSDK_TEXT("<?>");
 
 // A member that is not a string still occupies its place in the item.
 WideString RewardItem(const cJSON& element) {

@@ -2,9 +2,16 @@
 
 #include "platform/platform.h"
 
+// A test build may start with shorter waits (-DORVU_TIME_DIVISOR=N), for
+// hosts that reach the library only through its exports.
+#ifndef ORVU_INITIAL_TIME_DIVISOR
+#define ORVU_INITIAL_TIME_DIVISOR 1
+#endif
+static_assert(ORVU_INITIAL_TIME_DIVISOR >= 1);
+
 namespace orvu::platform {
 namespace {
-std::atomic<unsigned> g_divisor{1};
+std::atomic<unsigned> g_divisor{ORVU_INITIAL_TIME_DIVISOR};
 }
 
 void SetTimeDivisorForTesting(unsigned divisor) { g_divisor.store(divisor == 0 ? 1 : divisor); }

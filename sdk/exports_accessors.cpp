@@ -36,12 +36,12 @@ std::optional<std::basic_string<Char>> Field(std::basic_string<Char> text,
   return std::move(pieces[index]);
 }
 
-std::optional<WideString> WideField(void* text, const char16_t* separator, unsigned int index) {
+std::optional<WideString> WideField(void* text, const NetChar* separator, unsigned int index) {
   if (!text) return std::nullopt;
   return Field(orvu::WideFromExport(static_cast<const NetChar*>(text)), WideString(separator), index);
 }
 
-NetChar* WideFieldText(void* text, const char16_t* separator, unsigned int index) {
+NetChar* WideFieldText(void* text, const NetChar* separator, unsigned int index) {
   const auto field = WideField(text, separator, index);
   return field ? NewExportText(*field) : nullptr;
 }
@@ -67,7 +67,7 @@ int ParseInt(const WideString& text) {
   return static_cast<int>(value > kMax ? kMax : value);
 }
 
-int WideFieldInt(void* text, const char16_t* separator, unsigned int index) {
+int WideFieldInt(void* text, const NetChar* separator, unsigned int index) {
   const auto field = WideField(text, separator, index);
   return field ? ParseInt(*field) : -2;
 }
@@ -75,24 +75,24 @@ int WideFieldInt(void* text, const char16_t* separator, unsigned int index) {
 }  // namespace
 
 NETSDK_API NetChar* NetSDK_GetParamsW(void* text, unsigned int index) {
-  return WideFieldText(text, u"&", index);
+  return WideFieldText(text, NETSDK_TEXT("&"), index);
 }
 
 NETSDK_API NetChar* NetSDK_GetUp_ParamsW(void* text, unsigned int index) {
-  return WideFieldText(text, u"<?>", index);
+  return WideFieldText(text, NETSDK_TEXT("<?>"), index);
 }
 
-NETSDK_API int NetSDK_GetInt(void* text, unsigned int index) { return WideFieldInt(text, u"&", index); }
+NETSDK_API int NetSDK_GetInt(void* text, unsigned int index) { return WideFieldInt(text, NETSDK_TEXT("&"), index); }
 
 NETSDK_API int NetSDK_GetUp_Int(void* text, unsigned int index) {
-  return WideFieldInt(text, u"<?>", index);
+  return WideFieldInt(text, NETSDK_TEXT("<?>"), index);
 }
 
 NETSDK_API char* NetSDK_GetParams(void* wideString, unsigned int index) {
   if (!wideString) return nullptr;
   const auto& object = *static_cast<const NetWideString*>(wideString);
   // The whole object's text with "&" appended, converted, then split.
-  const std::string narrow = orvu::WideToAnsi(object + u"&");
+  const std::string narrow = orvu::WideToAnsi(object + NETSDK_TEXT("&"));
   auto pieces = orvu::Split(narrow, std::string("&"));
   return index < pieces.size() ? NewExportText(pieces[index]) : nullptr;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr NetChar kFieldSeparator[] = u"<?>";
+constexpr NetChar kFieldSeparator[] = NETSDK_TEXT("<?>");
 
 // Copies as much of `text` as the host's buffer holds, never splitting a
 // surrogate pair, and terminates it.

@@ -9,7 +9,7 @@
 namespace orvu {
 
 std::intptr_t CNet_Feedback::EmptyTextPayload() {
-  static constexpr NetChar kEmptyText[] = u"";
+  static constexpr NetChar kEmptyText[] = NETSDK_TEXT("");
   return reinterpret_cast<std::intptr_t>(kEmptyText);
 }
 

@@ -14,6 +14,7 @@
 
 #if defined(_WIN32)
 typedef wchar_t NetChar;
+#  define NETSDK_TEXT(text) L##text  // a literal of NetChar texts
 #  if defined(ORVUMEMBER_BUILDING)
 #    define NETSDK_API
 #  else
@@ -22,6 +23,7 @@ typedef wchar_t NetChar;
 #else
 // UTF-16 code unit at the exports (wchar_t is 32 bits on Linux).
 typedef char16_t NetChar;
+#  define NETSDK_TEXT(text) u##text
 #  define NETSDK_API __attribute__((visibility("default")))
 #endif
 

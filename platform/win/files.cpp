@@ -46,6 +46,11 @@ StdioFile OpenStdioFile(const WideString& path, const char* mode) {
   return StdioFile(_wfopen(path.c_str(), wideMode.c_str()));
 }
 
+std::int64_t StdioFileSize(std::FILE* file) {
+  if (file == nullptr || _fseeki64(file, 0, SEEK_END) != 0) return -1;
+  return _ftelli64(file);
+}
+
 std::optional<ReadOnlyFile> ReadOnlyFile::Open(const WideString& path) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr);

@@ -110,13 +110,13 @@ void HostWindow::OnMessage(std::function<void(const ReceivedMessage&, WPARAM, LP
 }
 
 std::optional<std::vector<ReceivedMessage>> HostWindow::WaitFor(
-    std::uint32_t number, std::size_t count, std::chrono::milliseconds timeout) {
+    const Match& match, std::size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock guard(lock_);
   std::vector<ReceivedMessage> found;
   const bool arrived = arrived_.wait_for(guard, timeout, [&] {
     found.clear();
     for (const auto& message : received_) {
-      if (message.number == number) found.push_back(message);
+      if (match(message)) found.push_back(message);
       if (found.size() == count) return true;
     }
     return false;
@@ -127,7 +127,16 @@ std::optional<std::vector<ReceivedMessage>> HostWindow::WaitFor(
 
 std::optional<ReceivedMessage> HostWindow::WaitFor(std::uint32_t number,
                                                    std::chrono::milliseconds timeout) {
-  auto found = WaitFor(number, 1, timeout);
+  auto found = WaitFor([number](const ReceivedMessage& m) { return m.number == number; }, 1, timeout);
+  if (!found) return std::nullopt;
+  return found->front();
+}
+
+std::optional<ReceivedMessage> HostWindow::WaitFor(std::uint32_t number, LPARAM lParam,
+                                                   std::chrono::milliseconds timeout) {
+  auto found = WaitFor(
+      [number, lParam](const ReceivedMessage& m) { return m.number == number && m.lParam == lParam; },
+      1, timeout);
   if (!found) return std::nullopt;
   return found->front();
 }
@@ -137,11 +146,15 @@ std::vector<ReceivedMessage> HostWindow::Received() {
   return received_;
 }
 
-std::size_t HostWindow::Count(std::uint32_t number) {
+std::size_t HostWindow::Count(const Match& match) {
   std::lock_guard guard(lock_);
   std::size_t count = 0;
-  for (const auto& message : received_) count += message.number == number ? 1 : 0;
+  for (const auto& message : received_) count += match(message) ? 1 : 0;
   return count;
+}
+
+std::size_t HostWindow::Count(std::uint32_t number) {
+  return Count([number](const ReceivedMessage& m) { return m.number == number; });
 }
 
 void HostWindow::Clear() {

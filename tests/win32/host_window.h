@@ -41,12 +41,16 @@ class HostWindow {
   // (after its payload was copied), for checks that need the live payload.
   void OnMessage(std::function<void(const ReceivedMessage&, WPARAM, LPARAM)> hook);
 
-  // Waits until `count` messages with this number have arrived in all;
-  // returns the first `count` of them, or nullopt after the time-out.
-  std::optional<std::vector<ReceivedMessage>> WaitFor(std::uint32_t number, std::size_t count,
+  using Match = std::function<bool(const ReceivedMessage&)>;
+  // Waits until `count` messages that match have arrived in all; returns
+  // the first `count` of them, or nullopt after the time-out.
+  std::optional<std::vector<ReceivedMessage>> WaitFor(const Match& match, std::size_t count,
                                                       std::chrono::milliseconds timeout);
   std::optional<ReceivedMessage> WaitFor(std::uint32_t number, std::chrono::milliseconds timeout);
+  std::optional<ReceivedMessage> WaitFor(std::uint32_t number, LPARAM lParam,
+                                         std::chrono::milliseconds timeout);
   std::vector<ReceivedMessage> Received();
+  std::size_t Count(const Match& match);
   std::size_t Count(std::uint32_t number);
   void Clear();
 

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The Windows tests: builds the 32-bit orvumember.dll and the Win32 test
+# host with MinGW-w64, checks the DLL's export table, starts the reference
+# services natively on the development settings' ports and runs the host
+# under Wine, headless, against them. Fails on any failure.
+#
+#   scripts/test-windows.sh
+#
+# ORVU_WINDOWS_BUILD  build folder (default build/windows)
+# ORVU_NATIVE_BUILD   a Linux build folder of this tree whose orvu-services
+#                     (and development settings) to use, e.g. build/asan;
+#                     default: a release build of orvu-services in the
+#                     Windows build folder
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ORVU_WINDOWS_BUILD:-$root/build/windows}"
+native="${ORVU_NATIVE_BUILD:-$build/native}"
+jobs="$(nproc)"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+
+step() { echo "== windows: $* ($SECONDS s)"; }
+
+step "installing what is missing"
+"$root/scripts/install-deps.sh" windows
+
+step "static OpenSSL, libcurl and cJSON for i686-w64-mingw32"
+"$root/scripts/build-windows-deps.sh" "$build"
+
+step "orvu-services (Linux) in $native"
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVU_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$native" --target orvu-services -j "$jobs" >/dev/null
+services_bin="$native/services/orvu-services"
+settings="$native/dev-credentials/dev-settings.ini"
+
+step "orvumember.dll and the test host, with the same development settings"
+# The host reaches the library only through its exports, so this test
+# build starts with the long waits divided by 5 (poll period 12 s, time-outs 3 s).
+cmake -S "$root" -B "$build/dll" -G Ninja --toolchain "$root/cmake/toolchain-mingw-i686.cmake" \
+  -DORVU_WINDOWS_DEPS_PREFIX="$build/deps/prefix" -DNETSDK_SETTINGS="$settings" \
+  -DCMAKE_BUILD_TYPE=Release -DORVU_WERROR=ON -DORVU_TIME_DIVISOR=5 >/dev/null
+cmake --build "$build/dll" -j "$jobs"
+dll="$build/dll/orvumember.dll"
+host="$build/dll/tests/win32/orvu_host_test.exe"
+
+step "export table"
+"$root/scripts/check-dll-exports.sh" "$dll"
+
+step "Wine prefix with the null graphics driver"
+export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/.orvu-ready" ]; then
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+  # A crash ends the process instead of waiting in the debugger.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+    >/dev/null
+  wineserver -w
+  touch "$WINEPREFIX/.orvu-ready"
+fi
+
+services_pid=""
+cleanup() {
+  if [ -n "$services_pid" ]; then kill "$services_pid" 2>/dev/null || true; wait "$services_pid" 2>/dev/null || true; fi
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+step "orvu-services on the development ports"
+data="$build/services-data"
+rm -rf "$data"
+mkdir -p "$data"
+"$services_bin" --data "$data" --settings "$settings" --ansi-code-page 1252 --quiet \
+  >"$build/services.log" 2>&1 &
+services_pid=$!
+for _ in $(seq 1 100); do
+  grep -q '^reader:' "$build/services.log" 2>/dev/null && break
+  kill -0 "$services_pid" 2>/dev/null || { cat "$build/services.log" >&2; exit 1; }
+  sleep 0.1
+done
+grep -q '^reader:' "$build/services.log" || { echo "orvu-services did not start" >&2; exit 1; }
+pay_base="$(sed -n 's/^pay: *//p' "$build/services.log")"
+# The reward list that the library fetches at start-up.
+python3 - "$data/services.sqlite3" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("DELETE FROM rewards")
+db.executemany("INSERT INTO rewards(position, nickname, meal) VALUES(?, ?, ?)",
+               [(0, "Ann", "VIP 1 month"), (1, "\u674e\u96f7", "VIP 12 months")])
+db.execute("INSERT OR REPLACE INTO reward_count(id, vip_count) VALUES(1, 7)")
+db.commit()
+EOF
+
+step "the test host under Wine"
+status=0
+timeout 900 wine "$host" --dll "$(winepath -w "$dll")" --pay "$pay_base" \
+  --services-data "$(winepath -w "$data")" || status=$?
+step "done"
+exit "$status"

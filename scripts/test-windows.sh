@@ -11,6 +11,9 @@
 #                     (and development settings) to use, e.g. build/asan;
 #                     default: a release build of orvu-services in the
 #                     Windows build folder
+# ORVU_WINDOWS_PORTS  "HTTPS,HTTP": other ports than the development
+#                     settings' 8443 and 8080, on a machine where other
+#                     programs use those
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVU_WINDOWS_BUILD:-$root/build/windows}"
@@ -34,6 +37,14 @@ fi
 cmake --build "$native" --target orvu-services -j "$jobs" >/dev/null
 services_bin="$native/services/orvu-services"
 settings="$native/dev-credentials/dev-settings.ini"
+if [ -n "${ORVU_WINDOWS_PORTS:-}" ]; then
+  # The same settings with other ports, beside them (their paths are relative).
+  https_port="${ORVU_WINDOWS_PORTS%%,*}"
+  http_port="${ORVU_WINDOWS_PORTS##*,}"
+  sed -e "s#//127.0.0.1:8443/#//127.0.0.1:$https_port/#" -e "s#//127.0.0.1:8080/#//127.0.0.1:$http_port/#" \
+    "$settings" >"$native/dev-credentials/dev-settings-windows.ini"
+  settings="$native/dev-credentials/dev-settings-windows.ini"
+fi
 
 step "orvumember.dll and the test host, with the same development settings"
 # The host reaches the library only through its exports, so this test
@@ -72,17 +83,28 @@ trap cleanup EXIT
 
 step "orvu-services on the development ports"
 data="$build/services-data"
-rm -rf "$data"
-mkdir -p "$data"
-"$services_bin" --data "$data" --settings "$settings" --ansi-code-page 1252 --quiet \
-  >"$build/services.log" 2>&1 &
-services_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^reader:' "$build/services.log" 2>/dev/null && break
-  kill -0 "$services_pid" 2>/dev/null || { cat "$build/services.log" >&2; exit 1; }
-  sleep 0.1
+# Start the services; while another program holds the ports, try again for a minute.
+start_services() {
+  rm -rf "$data"
+  mkdir -p "$data"
+  "$services_bin" --data "$data" --settings "$settings" --ansi-code-page 1252 --quiet \
+    >"$build/services.log" 2>&1 &
+  services_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q '^reader:' "$build/services.log" 2>/dev/null && return 0
+    kill -0 "$services_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$services_pid" 2>/dev/null || true
+  wait "$services_pid" 2>/dev/null || true
+  services_pid=""
+  return 1
+}
+for attempt in $(seq 1 30); do
+  start_services && break
+  [ "$attempt" -lt 30 ] || { cat "$build/services.log" >&2; exit 1; }
+  sleep 2
 done
-grep -q '^reader:' "$build/services.log" || { echo "orvu-services did not start" >&2; exit 1; }
 pay_base="$(sed -n 's/^pay: *//p' "$build/services.log")"
 # The reward list that the library fetches at start-up.
 python3 - "$data/services.sqlite3" <<'EOF'
@@ -95,9 +117,29 @@ db.execute("INSERT OR REPLACE INTO reward_count(id, vip_count) VALUES(1, 7)")
 db.commit()
 EOF
 
-step "the test host under Wine"
-status=0
-timeout 900 wine "$host" --dll "$(winepath -w "$dll")" --pay "$pay_base" \
-  --services-data "$(winepath -w "$data")" || status=$?
+# Each program closes with "N passed, N failed"; the run closes with the sum.
+passed=0
+failed=0
+run_program() {  # name, program, arguments...
+  local name="$1" log="$build/$1.log" status=0 line
+  shift
+  step "$name under Wine"
+  timeout 900 wine "$@" 2>&1 | tee "$log" || status=$?
+  line="$(tr -d '\r' <"$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n1 || true)"
+  if [ -z "$line" ]; then
+    echo "windows: $name ended without its closing line (status $status)" >&2
+    failed=$((failed + 1))
+    return
+  fi
+  passed=$((passed + ${line%% passed*}))
+  line="${line#*, }"
+  failed=$((failed + ${line%% failed*}))
+  if [ "$status" -ne 0 ] && [ "${line%% failed*}" -eq 0 ]; then failed=$((failed + 1)); fi
+}
+run_program platform-test "$build/dll/tests/win32/orvu_platform_test.exe"
+run_program host-test "$host" --dll "$(winepath -w "$dll")" --pay "$pay_base" \
+  --services-data "$(winepath -w "$data")"
+
 step "done"
-exit "$status"
+echo "windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -19,9 +19,10 @@ for group in "$@"; do
     windows)
       windows=1
       # The 32-bit DLL: MinGW-w64, apt's source client for the dependencies'
-      # source packages, and Wine (32-bit) to run the Windows tests.
+      # source packages, and Wine (32-bit, with TLS for its HTTP client) to run
+      # the Windows tests.
       packages+=(g++-mingw-w64-i686-posix mingw-w64-tools dpkg-dev perl make
-        wine wine32:i386)
+        wine wine32:i386 libgnutls30:i386)
       ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -105,6 +105,7 @@ for attempt in $(seq 1 30); do
   [ "$attempt" -lt 30 ] || { cat "$build/services.log" >&2; exit 1; }
   sleep 2
 done
+passport_base="$(sed -n 's/^passport: *//p' "$build/services.log")"
 pay_base="$(sed -n 's/^pay: *//p' "$build/services.log")"
 # The reward list that the library fetches at start-up.
 python3 - "$data/services.sqlite3" <<'EOF'
@@ -137,7 +138,8 @@ run_program() {  # name, program, arguments...
   if [ "$status" -ne 0 ] && [ "${line%% failed*}" -eq 0 ]; then failed=$((failed + 1)); fi
 }
 run_program platform-test "$build/dll/tests/win32/orvu_platform_test.exe"
-run_program host-test "$host" --dll "$(winepath -w "$dll")" --pay "$pay_base" \
+run_program host-test "$host" --dll "$(winepath -w "$dll")" \
+  --passport "$passport_base" --pay "$pay_base" \
   --services-data "$(winepath -w "$data")"
 
 step "done"

@@ -10,29 +10,29 @@
 namespace orvu {
 namespace {
 
-constexpr char16_t kSeparator[] = u"<?>";
+constexpr NetChar kSeparator[] = NETSDK_TEXT("<?>");
 constexpr std::size_t kSeparatorLength = std::size(kSeparator) - 1;
 
-bool Contains(const WideString& text, const char16_t* marker) {
+bool Contains(const WideString& text, const NetChar* marker) {
   return text.find(marker) != WideString::npos;
 }
 
 // The part behind the first `marker`; the whole text when there is none.
-WideString After(const WideString& text, const char16_t* marker) {
+WideString After(const WideString& text, const NetChar* marker) {
   const std::size_t at = text.find(marker);
   if (at == WideString::npos) return text;
-  return text.substr(at + std::char_traits<char16_t>::length(marker));
+  return text.substr(at + std::char_traits<NetChar>::length(marker));
 }
 
 // The part before the first `marker`; the whole text when there is none.
-WideString UpTo(const WideString& text, const char16_t* marker) {
+WideString UpTo(const WideString& text, const NetChar* marker) {
   return text.substr(0, text.find(marker));
 }
 
 // A value cut from the front of `text` at its key's length, up to the first
 // "&"; empty when the "&" comes before the value would start.
 WideString ValueAt(const WideString& text, std::size_t keyLength) {
-  const std::size_t end = std::min(text.find(u'&'), text.size());
+  const std::size_t end = std::min(text.find(NETSDK_TEXT('&')), text.size());
   if (end <= keyLength) return WideString();
   return text.substr(keyLength, end - keyLength);
 }
@@ -45,33 +45,33 @@ void AppendPayloadField(WideString& payload, const WideString& field) {
 }  // namespace
 
 _MSG_BROWSER ClassifyBrowserAddress(const WideString& address) {
-  if (Contains(address, u"#user_close")) return MSG_BROWSER_CLOSE;
-  if (Contains(address, u"user_paysuccess?")) return MSG_BROWSER_PAY_SUCCESS;
-  if (Contains(address, u"pcuser_qqmessage")) return MSG_BROWSER_QQ_LOGIN;
-  if (Contains(address, u"pcuser_weixinmessage")) return MSG_BROWSER_WEIXIN_LOGIN;
+  if (Contains(address, NETSDK_TEXT("#user_close"))) return MSG_BROWSER_CLOSE;
+  if (Contains(address, NETSDK_TEXT("user_paysuccess?"))) return MSG_BROWSER_PAY_SUCCESS;
+  if (Contains(address, NETSDK_TEXT("pcuser_qqmessage"))) return MSG_BROWSER_QQ_LOGIN;
+  if (Contains(address, NETSDK_TEXT("pcuser_weixinmessage"))) return MSG_BROWSER_WEIXIN_LOGIN;
   return MSG_BROWSER_NONE;
 }
 
 WideString ReadLoginPageAddress(const WideString& address, std::size_t capacity) {
-  static const WideString kUserError = u"user_error";
-  const std::size_t start = address.find(u"userinfo");
+  static const WideString kUserError = NETSDK_TEXT("user_error");
+  const std::size_t start = address.find(NETSDK_TEXT("userinfo"));
   if (start == WideString::npos) return kUserError;
   WideString rest = address.substr(start);
-  if (!Contains(rest, u"&")) return kUserError;
+  if (!Contains(rest, NETSDK_TEXT("&"))) return kUserError;
 
   // userinfo=ID&PICTURE&SKIPPED&REST, the last two percent-encoded UTF-8.
-  const std::string userId = WideToAnsi(After(UpTo(rest, u"&"), u"="));
-  rest = After(rest, u"&");
-  const WideString picture = UpTo(rest, u"&");
-  rest = Utf8ToWide(PercentDecode(WideToAnsi(After(rest, u"&"))));
-  rest = After(rest, u"&");
+  const std::string userId = WideToAnsi(After(UpTo(rest, NETSDK_TEXT("&")), NETSDK_TEXT("=")));
+  rest = After(rest, NETSDK_TEXT("&"));
+  const WideString picture = UpTo(rest, NETSDK_TEXT("&"));
+  rest = Utf8ToWide(PercentDecode(WideToAnsi(After(rest, NETSDK_TEXT("&")))));
+  rest = After(rest, NETSDK_TEXT("&"));
 
   // Decide what the avatar field can hold before anything changes: the
   // download's path is known in advance, and its failure only shortens it.
   WideString avatar;
   CNet_Third* downloader = nullptr;
-  if (picture == u"null") {
-    avatar = u"orvu_Default_icon";
+  if (picture == NETSDK_TEXT("null")) {
+    avatar = NETSDK_TEXT("orvu_Default_icon");
   } else if (CNet_Manager* manager = ManagerPointer(); manager && manager->Third()) {
     if (std::optional<WideString> path = CNet_Third::AvatarPath(userId)) {
       avatar = std::move(*path);
@@ -97,28 +97,28 @@ WideString ReadPayPageAddress(const WideString& address) {
   // usertype=T&mealinfo=M&exp=E&userid=U&buyer_email=..., each value cut
   // at its key's length from the front of what is left.
   WideString rest;
-  const std::size_t start = address.find(u"usertype");
-  const std::size_t end = address.find(u"&buyer_email");
+  const std::size_t start = address.find(NETSDK_TEXT("usertype"));
+  const std::size_t end = address.find(NETSDK_TEXT("&buyer_email"));
   if (start != WideString::npos && end != WideString::npos) {
     // Through the "&" that begins "&buyer_email", so the last value ends too.
     rest = end > start ? address.substr(start, end - start + 1) : address.substr(start);
   }
 
   WideString payload;
-  if (Contains(rest, u"usertype=")) {
+  if (Contains(rest, NETSDK_TEXT("usertype="))) {
     AppendPayloadField(payload, ValueAt(rest, 9));
-    rest = After(rest, u"&");
+    rest = After(rest, NETSDK_TEXT("&"));
   }
-  if (Contains(rest, u"mealinfo=")) {
+  if (Contains(rest, NETSDK_TEXT("mealinfo="))) {
     rest = AnsiToWide(Utf8ToAnsi(PercentDecode(WideToAnsi(rest))));
     AppendPayloadField(payload, ValueAt(rest, 9));
-    rest = After(rest, u"&");
+    rest = After(rest, NETSDK_TEXT("&"));
   }
-  if (Contains(rest, u"exp=")) {
+  if (Contains(rest, NETSDK_TEXT("exp="))) {
     AppendPayloadField(payload, ValueAt(rest, 4));
-    rest = After(rest, u"&");
+    rest = After(rest, NETSDK_TEXT("&"));
   }
-  if (Contains(rest, u"userid=")) AppendPayloadField(payload, ValueAt(rest, 7));
+  if (Contains(rest, NETSDK_TEXT("userid="))) AppendPayloadField(payload, ValueAt(rest, 7));
   return payload;
 }
 

@@ -25,15 +25,15 @@ std::optional<WideString> AvatarFolder() {
   if (!folder) return std::nullopt;
   const NetChar separator = platform::PathSeparator();
   *folder += separator;
-  *folder += u"rerovodori";
+  *folder += NETSDK_TEXT("rerovodori");
   *folder += separator;
-  *folder += u"UserImage";
+  *folder += NETSDK_TEXT("UserImage");
   return folder;
 }
 
 // One file per user id, whatever the picture's own address is called.
 WideString FileInFolder(const WideString& folder, const std::string& userId) {
-  return folder + platform::PathSeparator() + AnsiToWide(Md5Hex(userId)) + u".jpg";
+  return folder + platform::PathSeparator() + AnsiToWide(Md5Hex(userId)) + NETSDK_TEXT(".jpg");
 }
 
 }  // namespace

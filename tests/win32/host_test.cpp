@@ -3,7 +3,8 @@
 // title of a real window and checks what arrives there, against the
 // reference services on loopback (scripts/test-windows.sh starts them).
 //
-//   orvu_host_test.exe [--dll PATH] [--pay URL] [--services-data FOLDER] [--only TEXT]
+//   orvu_host_test.exe [--dll PATH] [--passport URL] [--pay URL]
+//                      [--services-data FOLDER] [--only TEXT]
 #include <windows.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+
+#include <shlobj.h>
 
 #include "host_window.h"
 #include "http_client.h"
@@ -29,10 +32,15 @@ constexpr LPARAM kRewardsFetched = 2;
 constexpr LPARAM kFeedbackStarted = 0;
 constexpr LPARAM kFeedbackEnded = 1;
 constexpr LPARAM kPaymentAddress = 2;
+constexpr LPARAM kQqLoginPage = 0;
+constexpr LPARAM kLogoutAnswered = 0;
+constexpr LPARAM kPollFoundLogout = 1;
+constexpr auto kPollWait = 40s;    // the poll period of the test build is 12 s
 
 struct HostContext {
   HMODULE library = nullptr;
   LibraryExports lib;
+  std::wstring passportBase;      // the passport service's base URL
   std::wstring payBase;           // the pay service's base URL
   std::wstring servicesDataFolder;  // the services' state, as this host sees it
 };
@@ -204,6 +212,160 @@ void CleanUpWaitsForWorkInFlight(HostContext& c) {
   Session again(c, window);
 }
 
+// A field of a result text, split by the library's own accessor
+// (NetSDK_GetParamsW for "&", NetSDK_GetUp_ParamsW for "<?>").
+std::wstring Field(HostContext& c, const std::wstring& text, unsigned index, bool upFields = false) {
+  wchar_t* field = upFields ? c.lib.GetUp_ParamsW(const_cast<wchar_t*>(text.c_str()), index)
+                            : c.lib.GetParamsW(const_cast<wchar_t*>(text.c_str()), index);
+  if (field == nullptr) return L"<none>";
+  std::wstring copy = field;
+  c.lib.Free(field);
+  return copy;
+}
+
+std::wstring QueryValue(const std::wstring& address, const std::wstring& name) {
+  const auto at = address.find(name + L"=");
+  if (at == std::wstring::npos) return {};
+  const auto start = at + name.size() + 1;
+  return address.substr(start, address.find(L'&', start) - start);
+}
+
+// A relative redirect is completed with the base of the page that sent it.
+std::wstring Absolute(const std::wstring& location, const std::wstring& base) {
+  return location.find(L"://") != std::wstring::npos ? location : base + location;
+}
+
+std::wstring AppDataFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+  return folder;
+}
+
+void AccountLoginRecordsAndPayment(HostContext& c) {
+  HostWindow window(L"OrvuMember host - account");
+  Session session(c, window);
+  const std::wstring email = L"host-user@example.test";
+  const std::wstring password = L"s3cret \u00e9t\u00e9";  // ANSI (1252) characters
+
+  c.lib.Register(email.c_str(), password.c_str(), L"Host user");
+  const auto registered = window.WaitFor(WM_NETSDK_REGISTER, kWait);
+  ORVU_CHECK(registered && registered->text);
+  ORVU_CHECK(c.lib.GetInt(const_cast<wchar_t*>(registered->text->c_str()), 0) == 0);
+
+  c.lib.CheckEmail(email.c_str());
+  const auto checked = window.WaitFor(WM_NETSDK_CHECKEMAIL, kWait);
+  ORVU_CHECK(checked && checked->text && Field(c, *checked->text, 1) == L"1");
+
+  // The payload is split with the accessors while the message is handled.
+  std::wstring userIdWhileHandled;
+  window.OnMessage([&](const ReceivedMessage& message, WPARAM wParam, LPARAM) {
+    if (message.number != WM_NETSDK_LOGIN) return;
+    wchar_t* id = c.lib.GetParamsW(reinterpret_cast<void*>(wParam), 1);
+    if (id) userIdWhileHandled = id;
+    c.lib.Free(id);
+  });
+  c.lib.Login(email.c_str(), password.c_str());
+  const auto login = window.WaitFor(WM_NETSDK_LOGIN, kWait);
+  window.OnMessage(nullptr);
+  ORVU_CHECK(login && login->text);
+  const std::wstring& answer = *login->text;
+  ORVU_CHECK(c.lib.GetInt(const_cast<wchar_t*>(answer.c_str()), 0) == 0);
+  const std::wstring userId = Field(c, answer, 1);
+  ORVU_CHECK(!userId.empty() && userId == userIdWhileHandled);
+  ORVU_CHECK(Field(c, answer, 2) == L"Host user");
+  ORVU_CHECK(Field(c, answer, 3) == email);
+  // The one export that takes a std::wstring works with the same libstdc++.
+  const std::wstring object = answer;
+  char* narrowId = c.lib.GetParams(const_cast<std::wstring*>(&object), 1);
+  ORVU_CHECK(narrowId != nullptr && std::wstring(narrowId, narrowId + strlen(narrowId)) == userId);
+  c.lib.Free(narrowId);
+
+  c.lib.GetUserInfo(userId.c_str());
+  const auto userInfo = window.WaitFor(WM_NETSDK_USERINFO, kWait);
+  ORVU_CHECK(userInfo && userInfo->text == std::wstring(L"0<;>0<;>0<;>0.00<;>"));
+
+  // The payment page of the signed-in user, bought as its user would.
+  c.lib.Pay(L"2");
+  const auto address = window.WaitFor(WM_NETSDK_WEBPAGE, kPaymentAddress, kWait);
+  ORVU_CHECK(address && address->text);
+  const HttpAnswer page = HttpGet(*address->text);
+  ORVU_CHECK(page.status == 200);
+  const std::string marker = "name=\"order\" value=\"";
+  const auto orderAt = page.body.find(marker);
+  ORVU_CHECK(orderAt != std::string::npos);
+  const std::string order =
+      page.body.substr(orderAt + marker.size(), page.body.find('"', orderAt + marker.size()) -
+                                                    orderAt - marker.size());
+  const HttpAnswer bought = HttpGet(c.payBase + L"paypage_buy?order=" +
+                                    std::wstring(order.begin(), order.end()) +
+                                    L"&meal=2&buyer_email=buyer%40example.test");
+  ORVU_CHECK(bought.status == 302);
+  std::wstring handOff = Absolute(bought.location, c.payBase);
+  std::wstring payload(NETSDK_GETURL_BUFFER_CAPACITY, L'\0');
+  ORVU_CHECK(c.lib.GetUrl(handOff.data(), payload.data()) == MSG_BROWSER_PAY_SUCCESS);
+  payload.resize(wcslen(payload.c_str()));
+  ORVU_CHECK(Field(c, payload, 0, true) == L"2");
+  ORVU_CHECK(Field(c, payload, 1, true) == L"VIP 12 months");
+  ORVU_CHECK(Field(c, payload, 3, true) == userId);
+
+  c.lib.GetOfficeUserInfo(userId.c_str());
+  const auto office = window.WaitFor(WM_NETSDK_OFFICEUSERINFO, kWait);
+  ORVU_CHECK(office && office->text && StartsWith(*office->text, L"2<;>"));
+
+  // Watching a live login reports nothing; signing out stops the watch.
+  c.lib.LoginPoll(userId.c_str());
+  c.lib.Signout(userId.c_str());
+  ORVU_CHECK(window.WaitFor(WM_NETSDK_LOGGED_OUT, kLogoutAnswered, kWait).has_value());
+}
+
+void PollFindsTheLoginEnded(HostContext& c) {
+  HostWindow window(L"OrvuMember host - poll");
+  Session session(c, window);
+  // No session exists for this user on this machine: the first poll step,
+  // one period after the start, finds the login ended.
+  c.lib.LoginPoll(L"99999");
+  const auto loggedOut = window.WaitFor(WM_NETSDK_LOGGED_OUT, kPollFoundLogout, kPollWait);
+  ORVU_CHECK(loggedOut.has_value() && loggedOut->wParam == 0);
+  ORVU_CHECK(window.Count(WM_NETSDK_FAILED) == 0);
+}
+
+void QqLoginWithPicture(HostContext& c) {
+  HostWindow window(L"OrvuMember host - QQ");
+  Session session(c, window);
+  c.lib.Third_Login(THIRD_LOGIN_QQ);
+  const auto signIn = window.WaitFor(WM_NETSDK_WEBPAGE, kQqLoginPage, kWait);
+  ORVU_CHECK(signIn && signIn->text);
+  const std::wstring token = QueryValue(*signIn->text, L"token");
+  ORVU_CHECK(!token.empty());
+  // The browser completes the sign-in page and reaches the hand-off address.
+  const HttpAnswer completed =
+      HttpGet(c.passportBase + L"qq_complete?token=" + token + L"&nickname=QQ%20host");
+  ORVU_CHECK(completed.status == 302);
+  std::wstring handOff = Absolute(completed.location, c.passportBase);
+  std::wstring payload(NETSDK_GETURL_BUFFER_CAPACITY, L'\0');
+  ORVU_CHECK(c.lib.GetUrl(handOff.data(), payload.data()) == MSG_BROWSER_QQ_LOGIN);
+  payload.resize(wcslen(payload.c_str()));
+  const std::wstring userId = Field(c, payload, 0, true);
+  const std::wstring picture = Field(c, payload, 2, true);
+  ORVU_CHECK(!userId.empty() && userId != L"user_error");
+  // The picture was stored under the application-data folder, named after the user.
+  const std::wstring folder = AppDataFolder() + L"\\rerovodori\\UserImage\\";
+  ORVU_CHECK(StartsWith(picture, folder) && picture.size() == folder.size() + 32 + 4);
+  std::string bytes;
+  ORVU_CHECK(ReadWholeFile(picture, bytes));
+  ORVU_CHECK(bytes.size() > 2 && bytes[0] == '\xFF' && bytes[1] == '\xD8');  // a JPEG
+
+  // The same user's membership: the hand-off made it the current user.
+  c.lib.GetOfficeUserInfo(userId.c_str());
+  const auto office = window.WaitFor(WM_NETSDK_OFFICEUSERINFO, kWait);
+  ORVU_CHECK(office && office->text && StartsWith(*office->text, L"0<;>"));
+
+  std::wstring close = L"https://example.invalid/page#user_close";
+  ORVU_CHECK(c.lib.GetUrl(close.data(), payload.data()) == MSG_BROWSER_CLOSE);
+  std::wstring other = L"https://example.invalid/elsewhere";
+  ORVU_CHECK(c.lib.GetUrl(other.data(), payload.data()) == MSG_BROWSER_NONE);
+}
+
 std::vector<Scenario<HostContext>> Scenarios() {
   return {
       {"every export resolves by its decorated name", ExportsResolve},
@@ -212,6 +374,9 @@ std::vector<Scenario<HostContext>> Scenarios() {
       {"rewards fetched at start-up", RewardsFromStartUp},
       {"payment page address", PaymentPageAddress},
       {"encrypted parameter text", EncryptedParameterText},
+      {"account, login, records and payment", AccountLoginRecordsAndPayment},
+      {"poll finds the login ended", PollFindsTheLoginEnded},
+      {"QQ login with picture", QqLoginWithPicture},
       {"feedback with files", FeedbackWithFiles},
       {"clean-up with work in flight", CleanUpWaitsForWorkInFlight},
   };
@@ -238,6 +403,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring option = argv[i];
     const std::wstring value = argv[i + 1];
     if (option == L"--dll") libraryPath = value;
+    if (option == L"--passport") context.passportBase = value;
     if (option == L"--pay") context.payBase = value;
     if (option == L"--services-data") context.servicesDataFolder = value;
     if (option == L"--only") filter.assign(value.begin(), value.end());

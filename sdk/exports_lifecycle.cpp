@@ -4,8 +4,10 @@
 #include "sdk/notify.h"
 
 NETSDK_API void NetSDK_Init(NetChar* title) {
-  orvu::CNet_Manager::CreateInstance();
+  // The title first: the start-up's reward fetch may report before the
+  // manager's creation has even returned.
   orvu::SetHostWindowTitle(title);
+  orvu::CNet_Manager::CreateInstance();
 }
 
 NETSDK_API void NetSDK_CleanUp() { orvu::CNet_Manager::DestroyInstance(); }

@@ -1,0 +1,78 @@
+#include "tools/orvu/commands.h"
+
+#include "tools/orvu/exit_codes.h"
+
+namespace orvu::tool {
+
+const NetSdk& Context::Api() {
+  if (!library) library = LoadedLibrary::Open(libraryPath);
+  return library->Api();
+}
+
+const std::vector<Command>& AllCommands() {
+  static const std::vector<Command> commands = {
+      {"register", "EMAIL PASSWORD [--nickname NAME]", "register an account", RunRegister},
+      {"login", "EMAIL PASSWORD [--watch [--watch-for SECONDS]]",
+       "log in; --watch keeps watching the login until the service logs the user out", RunLogin},
+      {"logout", "USERID", "log the user out", RunLogout},
+      {"get-code", "EMAIL", "ask for a verification code (password recovery)", RunGetCode},
+      {"verify", "EMAIL CODE", "store a verification code (sends nothing)", RunVerify},
+      {"reset", "EMAIL NEW_PASSWORD [--code CODE]",
+       "reset a password; --code stores the verification code first", RunReset},
+      {"check-email", "EMAIL", "ask whether an e-mail address is registered", RunCheckEmail},
+      {"user-info", "USERID", "fetch the reader-user membership record", RunUserInfo},
+      {"office-info", "USERID", "fetch the office membership record", RunOfficeInfo},
+      {"third-login", "qq|weixin [--complete]",
+       "start a QQ or WeChat login; --complete finishes it as a browser would", RunThirdLogin},
+      {"geturl", "ADDRESS", "classify a browser address and print its hand-off payload",
+       RunGetUrl},
+      {"pay", "[PACKAGE] [--user-id ID] [--complete]",
+       "build the payment page address; --complete pays as a browser would", RunPay},
+      {"crypto", "[PACKAGE] [--user-id ID]", "print the encrypted parameter text", RunCrypto},
+      {"feedback", "MESSAGE [--contact TEXT] [--file PATH[:KIND:NUMBER]]...",
+       "submit feedback with attached files (KIND 0 or 1, NUMBER the file's number)",
+       RunFeedback},
+      {"rewards", "", "print the reward list fetched at start-up", RunRewards},
+      {"machine-id", "", "print the machine identifier and what it is derived from",
+       RunMachineId},
+      {"demo", "[--watch] [--services PATH] [--keep]",
+       "run the whole journey against the reference services on loopback", RunDemo},
+  };
+  return commands;
+}
+
+const Command* FindCommand(const std::string& name) {
+  for (const auto& command : AllCommands()) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+bool ResultCodeIsZero(const Notification& notification) { return notification.code == 0; }
+
+int ExitCodeOf(Context& context, const HostSession::Awaited& awaited,
+               const std::function<bool(const Notification&)>& success) {
+  switch (awaited.result) {
+    case WaitResult::Interrupted:
+      return kExitInterrupted;
+    case WaitResult::TimedOut:
+      context.output.Warn("no answer within " + std::to_string(context.timeout.count() / 1000) +
+                          " s (see --timeout)");
+      return kExitTimeout;
+    case WaitResult::Done:
+      break;
+  }
+  if (awaited.Failed()) return kExitFailed;
+  return success(*awaited.notification) ? kExitOk : kExitRefused;
+}
+
+int RunOperation(Context& context, HostSession& session,
+                 const std::function<void(const NetSdk&)>& start,
+                 const std::function<bool(const Notification&)>& answer,
+                 const std::function<bool(const Notification&)>& success) {
+  const std::size_t mark = session.Mark();
+  start(session.Api());
+  return ExitCodeOf(context, session.Await(mark, answer, context.timeout), success);
+}
+
+}  // namespace orvu::tool

@@ -41,20 +41,27 @@ bool IsPhysicalAdapter(const std::string& adapterName) {
   return separator != std::string::npos && pnpId->compare(0, separator, "PCI") == 0;
 }
 
-std::string GetMachineId() {
-  std::string identity = ReadMacOverride();
-  if (identity.empty()) {
-    if (const auto adapters = platform::ListNetworkAdapters()) {
-      for (const auto& adapter : *adapters) {
-        if (IsPhysicalAdapter(adapter.name)) {
-          identity = AddressText(adapter);
-          break;
-        }
+MachineIdentity GetMachineIdentity() {
+  MachineIdentity identity;
+  identity.macOverride = ReadMacOverride();
+  if (!identity.macOverride.empty()) {
+    identity.identityText = identity.macOverride;
+    return identity;
+  }
+  if (const auto adapters = platform::ListNetworkAdapters()) {
+    for (const auto& adapter : *adapters) {
+      if (IsPhysicalAdapter(adapter.name)) {
+        identity.adapterName = adapter.name;
+        identity.addressText = AddressText(adapter);
+        break;
       }
     }
-    identity += GetOsText();
   }
-  return Md5Hex(identity);
+  identity.osText = GetOsText();
+  identity.identityText = identity.addressText + identity.osText;
+  return identity;
 }
+
+std::string GetMachineId() { return Md5Hex(GetMachineIdentity().identityText); }
 
 }  // namespace orvu

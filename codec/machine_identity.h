@@ -11,6 +11,16 @@ std::string ReadMacOverride();  // "smac" under HKCU\Software\devazed\cfg, may b
 bool IsPhysicalAdapter(const std::string& adapterName);
 std::string GetMachineId();     // 32 lower-case hex digits
 
+// What the machine identifier is derived from (support cases show it).
+struct MachineIdentity {
+  std::string macOverride;   // "smac"; when set, it alone is the identity text
+  std::string adapterName;   // the first physical adapter; empty when none was found
+  std::string addressText;   // its address as twelve upper-case hex digits
+  std::string osText;        // the system name; empty when the override decides
+  std::string identityText;  // what GetMachineId hashes
+};
+MachineIdentity GetMachineIdentity();
+
 }  // namespace orvu
 
 #endif

@@ -1,12 +1,39 @@
 // Subcommands around the host's browser: the QQ and WeChat login, the
 // classification of a browser address, and the payment page.
+#include "tools/orvu/browser.h"
 #include "tools/orvu/commands.h"
 #include "tools/orvu/exit_codes.h"
 #include "tools/orvu/handoff.h"
 #include "tools/orvu/utf.h"
 
+// TEMPORARY until the payment exports land in main.
+#ifndef NETSDK_GETCRYPTO_BUFFER_CAPACITY
+#define NETSDK_GETCRYPTO_BUFFER_CAPACITY(u, p) (5 * (70 + (u) + (p)) + 600)
+#endif
+
 namespace orvu::tool {
 namespace {
+
+// Completes the page that a WM_NETSDK_WEBPAGE names, as its user would.
+int CompletePage(Context& context, HostSession& session, const Notification& page,
+                 const std::map<std::string, std::string>& fields) {
+  const BrowseResult browsed = CompletePages(session, context.output, page.text, fields);
+  if (!browsed.reached) {
+    context.output.Warn(browsed.error);
+    return kExitRefused;
+  }
+  PrintHandOff(context.output, browsed.address, browsed.handOff);
+  return browsed.handOff.IsError() ? kExitRefused : kExitOk;
+}
+
+// Waits for the page message of an operation and, when asked, completes it.
+int AwaitPage(Context& context, HostSession& session, std::size_t mark, std::intptr_t kind,
+              bool complete, const std::map<std::string, std::string>& fields) {
+  const auto awaited = session.Await(mark, IsMessage(WM_NETSDK_WEBPAGE, kind), context.timeout);
+  const int code = ExitCodeOf(context, awaited, [](const Notification& n) { return n.hasText; });
+  if (code != kExitOk || !complete) return code;
+  return CompletePage(context, session, *awaited.notification, fields);
+}
 
 void SetUserIdOption(HostSession& session, const std::optional<std::string>& userId) {
   if (!userId) return;
@@ -17,16 +44,21 @@ void SetUserIdOption(HostSession& session, const std::optional<std::string>& use
 }  // namespace
 
 int RunThirdLogin(Context& context, Arguments& arguments) {
+  const bool complete = arguments.Flag("--complete");
+  const auto nickname = arguments.Option("--nickname");
   const std::string way = arguments.Required("qq or weixin");
   arguments.Finish();
   if (way != "qq" && way != "weixin") {
     throw UsageError("the login way is qq or weixin, not '" + way + "'");
   }
+  if (nickname && !complete) throw UsageError("--nickname needs --complete");
+  std::map<std::string, std::string> fields;
+  if (nickname) fields["nickname"] = *nickname;
   const THIRD_LOGIN_WAY value = way == "qq" ? THIRD_LOGIN_QQ : THIRD_LOGIN_WEIXIN;
   HostSession session(context.Api(), context.output);
-  return RunOperation(
-      context, session, [&](const NetSdk& api) { api.ThirdLogin(value); },
-      IsMessage(WM_NETSDK_WEBPAGE, value), [](const Notification& n) { return n.hasText; });
+  const std::size_t mark = session.Mark();
+  session.Api().ThirdLogin(value);
+  return AwaitPage(context, session, mark, value, complete, fields);
 }
 
 int RunGetUrl(Context& context, Arguments& arguments) {
@@ -39,14 +71,15 @@ int RunGetUrl(Context& context, Arguments& arguments) {
 }
 
 int RunPay(Context& context, Arguments& arguments) {
+  const bool complete = arguments.Flag("--complete");
   const auto userId = arguments.Option("--user-id");
   const auto package = Utf8ToUtf16(arguments.Optional().value_or(""));
   arguments.Finish();
   HostSession session(context.Api(), context.output);
   SetUserIdOption(session, userId);
-  return RunOperation(
-      context, session, [&](const NetSdk& api) { api.Pay(package.c_str()); },
-      IsMessage(WM_NETSDK_WEBPAGE, 2), [](const Notification& n) { return n.hasText; });
+  const std::size_t mark = session.Mark();
+  session.Api().Pay(package.c_str());
+  return AwaitPage(context, session, mark, 2, complete, {});
 }
 
 int RunCrypto(Context& context, Arguments& arguments) {

@@ -22,7 +22,7 @@ const std::vector<Command>& AllCommands() {
       {"check-email", "EMAIL", "ask whether an e-mail address is registered", RunCheckEmail},
       {"user-info", "USERID", "fetch the reader-user membership record", RunUserInfo},
       {"office-info", "USERID", "fetch the office membership record", RunOfficeInfo},
-      {"third-login", "qq|weixin [--complete]",
+      {"third-login", "qq|weixin [--complete [--nickname NAME]]",
        "start a QQ or WeChat login; --complete finishes it as a browser would", RunThirdLogin},
       {"geturl", "ADDRESS", "classify a browser address and print its hand-off payload",
        RunGetUrl},

@@ -31,15 +31,15 @@ const char kExitCodes[] =
 std::string Usage() {
   std::string text = kGlobalUsage;
   for (const auto& command : AllCommands()) {
-    text += "  " + std::string(command.name) + " " + command.usage + "\n      " +
-            command.summary + "\n";
+    text += "  " + std::string(command.name) + (*command.usage ? " " : "") + command.usage +
+            "\n      " + command.summary + "\n";
   }
   return text + kExitCodes;
 }
 
 std::string CommandUsage(const Command& command) {
-  return "usage: orvu " + std::string(command.name) + " " + command.usage + "\n  " +
-         command.summary + "\n";
+  return "usage: orvu " + std::string(command.name) + (*command.usage ? " " : "") +
+         command.usage + "\n  " + command.summary + "\n";
 }
 
 int Help(Arguments& arguments) {

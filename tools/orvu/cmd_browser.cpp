@@ -6,11 +6,6 @@
 #include "tools/orvu/handoff.h"
 #include "tools/orvu/utf.h"
 
-// TEMPORARY until the payment exports land in main.
-#ifndef NETSDK_GETCRYPTO_BUFFER_CAPACITY
-#define NETSDK_GETCRYPTO_BUFFER_CAPACITY(u, p) (5 * (70 + (u) + (p)) + 600)
-#endif
-
 namespace orvu::tool {
 namespace {
 

@@ -8,11 +8,6 @@
 #include "tools/orvu/exit_codes.h"
 #include "tools/orvu/utf.h"
 
-// TEMPORARY until the feedback exports land in main.
-#ifndef NETSDK_AWARD_TEXT_CAPACITY
-#define NETSDK_AWARD_TEXT_CAPACITY 256
-#endif
-
 namespace orvu::tool {
 namespace {
 

@@ -35,7 +35,7 @@ const std::vector<Command>& AllCommands() {
       {"rewards", "", "print the reward list fetched at start-up", RunRewards},
       {"machine-id", "", "print the machine identifier and what it is derived from",
        RunMachineId},
-      {"demo", "[--watch] [--services PATH] [--keep]",
+      {"demo", "[--watch] [--keep]",
        "run the whole journey against the reference services on loopback", RunDemo},
   };
   return commands;

@@ -68,7 +68,7 @@ std::string NotificationText(const Notification& n) {
     if (text.back() != '\n') text += "\n";
     return text;
   }
-  if (n.hasText) text += "  text: " + n.text + "\n";
+  if (!n.text.empty()) text += "  text: " + n.text + "\n";
   for (std::size_t i = 0; i < n.fields.size(); ++i) {
     text += "  field " + std::to_string(i) + ": " + n.fields[i] + "\n";
   }

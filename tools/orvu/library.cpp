@@ -47,7 +47,10 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::Open(const std::string& explicitPa
   }
   std::string failures;
   for (const auto& path : candidates) {
-    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    // RTLD_NODELETE: the code stays mapped until the process ends, since
+    // after NetSDK_CleanUp a killed timer's detached thread may still be on
+    // its way out of it.
+    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
       std::unique_ptr<LoadedLibrary> library(new LoadedLibrary(handle, path));
       library->ResolveAll();
       return library;

@@ -113,6 +113,13 @@ void ServiceHost::Start() {
       throw std::runtime_error("cannot load the certificate " + config_.settings.certificateFile);
     }
     server.set_tcp_nodelay(true);
+    // cpp-httplib's default also sets SO_REUSEPORT, which lets a second
+    // instance bind the same port and take a share of the connections:
+    // a port in use must fail the start instead.
+    server.set_socket_options([](socket_t socket) {
+      int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const Listener* self = listener.get();
     server.Get(".*", [this, self](const httplib::Request& request, httplib::Response& response) {
       Serve(*self, request, response, {}, {});

@@ -23,6 +23,7 @@
 
 #include "codec/crypto.h"
 #include "codec/machine_identity.h"
+#include "data/json_tree.h"
 #include "services/service_host.h"
 
 extern char** environ;
@@ -32,10 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using orvu::services::Service;
 
-struct JsonDeleter {
-  void operator()(cJSON* value) const { cJSON_Delete(value); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
+using Json = orvu::JsonTree;
 
 struct ToolRun {
   int exitCode = -1;
@@ -81,8 +79,10 @@ std::vector<std::string> Strings(const cJSON* object, const char* name) {
   return values;
 }
 
-// Runs the tool with `arguments` and XDG_DATA_HOME at `dataHome`.
-ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& dataHome) {
+// Runs the tool with `arguments` and XDG_DATA_HOME at `dataHome`; with
+// `interruptAfter` it gets SIGINT (Ctrl-C) once that much time has passed.
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& dataHome,
+                std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
   std::vector<std::string> words{ORVU_TOOL_PATH};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -120,9 +120,16 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& da
   }
   pollfd streams[] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[] = {&run.out, &run.err};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+  const auto started = std::chrono::steady_clock::now();
+  const auto deadline = started + std::chrono::seconds(100);
+  bool interrupted = false;
   int open = 2;
   while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (interruptAfter.count() > 0 && !interrupted &&
+        std::chrono::steady_clock::now() - started >= interruptAfter) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
     if (poll(streams, 2, 200) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || !(streams[i].revents & (POLLIN | POLLHUP))) continue;
@@ -147,8 +154,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& da
   std::size_t start = 0;
   for (std::size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string text = run.out.substr(start, end - start);
-    Json line(cJSON_Parse(text.c_str()));
-    if (line) {
+    Json line = orvu::ParseJson(text);
+    if (line && cJSON_IsObject(line.get())) {
       run.lines.push_back(std::move(line));
     } else {
       run.otherLines.push_back(text);
@@ -185,28 +192,48 @@ class ToolTest : public ::testing::Test {
     fs::create_directories(folder_ / "appdata");
   }
   void TearDown() override {
-    if (services_) services_->Stop();
-    services_.reset();
+    StopServices();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
 
-  // The reference services of the build's settings, in this process.
+  // The reference services of the build's settings, in this process. The
+  // ports may still be held by another program for a while (a developer's
+  // orvu-services, a test host outside this suite): wait for them.
   void StartServices(orvu::services::ServiceHost::Hooks hooks = {}) {
+    StopServices();
     std::string error;
     auto settings =
         orvu::services::LoadServiceSettings(orvu::services::BuildSettingsFile(), error);
     ASSERT_TRUE(settings) << error;
-    services_ = std::make_unique<orvu::services::ServiceHost>(
-        orvu::services::ServiceHost::Config{*settings, (folder_ / "services").string(), 0, false},
-        std::move(hooks));
-    services_->Start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      services_ = std::make_unique<orvu::services::ServiceHost>(
+          orvu::services::ServiceHost::Config{*settings, (folder_ / "services").string(), 0,
+                                              false},
+          hooks);
+      try {
+        services_->Start();
+        return;
+      } catch (const std::runtime_error& failure) {
+        services_.reset();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << failure.what() << ": the development ports stay in use by another program";
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    }
+  }
+  // Frees the ports for a tool that starts the services itself (or finds none).
+  void StopServices() {
+    if (services_) services_->Stop();
+    services_.reset();
   }
   orvu::services::Store& Store() { return services_->GetStore(); }
 
-  ToolRun Run(std::vector<std::string> arguments) {
+  ToolRun Run(std::vector<std::string> arguments,
+              std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
     arguments.insert(arguments.begin(), "--json");
-    ToolRun run = RunTool(arguments, (folder_ / "appdata").string());
+    ToolRun run = RunTool(arguments, (folder_ / "appdata").string(), interruptAfter);
     EXPECT_TRUE(run.otherLines.empty()) << "--json printed a line that is not JSON\n"
                                         << Describe(run);
     return run;
@@ -267,6 +294,12 @@ TEST_F(ToolTest, LoginWatchKeepsWatchingUntilItsLimit) {
   EXPECT_EQ(watched.exitCode, 4) << Describe(watched);
   EXPECT_NE(watched.One("notification", WM_NETSDK_LOGIN), nullptr);
   EXPECT_NE(watched.err.find("still valid"), std::string::npos) << Describe(watched);
+
+  // Without a limit it watches until Ctrl-C, and then cleans up.
+  const auto interrupted = Run({"login", "wat@orvu.test", "pw", "--watch"},
+                               std::chrono::milliseconds(1500));
+  EXPECT_EQ(interrupted.exitCode, 130) << Describe(interrupted);
+  EXPECT_NE(interrupted.One("notification", WM_NETSDK_LOGIN), nullptr);
 }
 
 TEST_F(ToolTest, LogoutEndsTheSessionAtTheService) {
@@ -489,6 +522,8 @@ TEST_F(ToolTest, MachineIdShowsWhatTheIdentifierIsMadeOf) {
 }
 
 TEST_F(ToolTest, FailuresAndSilenceHaveTheirExitCodes) {
+  StartServices();  // waits until the ports are free
+  StopServices();
   // Nothing listens: the transport fails.
   const auto refused = Run({"check-email", "a@orvu.test"});
   EXPECT_EQ(refused.exitCode, 3) << Describe(refused);
@@ -508,6 +543,8 @@ TEST_F(ToolTest, FailuresAndSilenceHaveTheirExitCodes) {
 
 TEST_F(ToolTest, DemoRunsTheWholeJourney) {
   // The demo starts the services itself, on the same ports.
+  StartServices();
+  StopServices();
   const auto run = Run({"demo"});
   ASSERT_EQ(run.exitCode, 0) << Describe(run);
   const cJSON* summary = run.One("demo");
@@ -521,6 +558,15 @@ TEST_F(ToolTest, DemoRunsTheWholeJourney) {
                                              "payment address", "payment hand-off",
                                              "QQ login page", "QQ hand-off", "feedback", "rewards",
                                              "logout"}));
+}
+
+TEST_F(ToolTest, DemoSaysSoWhenItsPortsAreTaken) {
+  StartServices();
+  const auto run = Run({"demo"});
+  EXPECT_EQ(run.exitCode, 6) << Describe(run);
+  EXPECT_NE(run.err.find("cannot start the reference services"), std::string::npos)
+      << Describe(run);
+  EXPECT_TRUE(run.Of("step").empty());
 }
 
 // Bad arguments never reach the library: a clear message and exit code 2.

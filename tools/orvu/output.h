@@ -7,17 +7,14 @@
 
 #include <cjson/cJSON.h>
 
-#include <memory>
 #include <string>
 
+#include "data/json_tree.h"
 #include "tools/orvu/notification.h"
 
 namespace orvu::tool {
 
-struct JsonDeleter {
-  void operator()(cJSON* value) const { cJSON_Delete(value); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
+using Json = JsonTree;
 
 // An object whose "type" member names what it reports.
 Json JsonObject(const char* type);

@@ -75,7 +75,8 @@ std::vector<std::string> Strings(const cJSON* object, const char* name) {
   std::vector<std::string> values;
   const cJSON* array = object ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
   const cJSON* item = nullptr;
-  cJSON_ArrayForEach(item, array) values.emplace_back(cJSON_IsString(item) ? item->valuestring : "");
+  cJSON_ArrayForEach(item, array)
+      values.emplace_back(cJSON_IsString(item) ? item->valuestring : "");
   return values;
 }
 
@@ -203,14 +204,12 @@ class ToolTest : public ::testing::Test {
   void StartServices(orvu::services::ServiceHost::Hooks hooks = {}) {
     StopServices();
     std::string error;
-    auto settings =
-        orvu::services::LoadServiceSettings(orvu::services::BuildSettingsFile(), error);
+    auto settings = orvu::services::LoadServiceSettings(orvu::services::BuildSettingsFile(), error);
     ASSERT_TRUE(settings) << error;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
       services_ = std::make_unique<orvu::services::ServiceHost>(
-          orvu::services::ServiceHost::Config{*settings, (folder_ / "services").string(), 0,
-                                              false},
+          orvu::services::ServiceHost::Config{*settings, (folder_ / "services").string(), 0, false},
           hooks);
       try {
         services_->Start();
@@ -296,8 +295,8 @@ TEST_F(ToolTest, LoginWatchKeepsWatchingUntilItsLimit) {
   EXPECT_NE(watched.err.find("still valid"), std::string::npos) << Describe(watched);
 
   // Without a limit it watches until Ctrl-C, and then cleans up.
-  const auto interrupted = Run({"login", "wat@orvu.test", "pw", "--watch"},
-                               std::chrono::milliseconds(1500));
+  const auto interrupted =
+      Run({"login", "wat@orvu.test", "pw", "--watch"}, std::chrono::milliseconds(1500));
   EXPECT_EQ(interrupted.exitCode, 130) << Describe(interrupted);
   EXPECT_NE(interrupted.One("notification", WM_NETSDK_LOGIN), nullptr);
 }
@@ -364,8 +363,7 @@ TEST_F(ToolTest, MembershipRecordsAreSplitIntoNamedFields) {
   ASSERT_EQ(user.exitCode, 0) << Describe(user);
   const cJSON* userRecord = user.One("notification", WM_NETSDK_USERINFO);
   EXPECT_EQ(Text(userRecord, "separator"), "<;>");
-  EXPECT_EQ(Strings(userRecord, "fields"),
-            (std::vector<std::string>{"2", "1024", "7", "12.50"}));
+  EXPECT_EQ(Strings(userRecord, "fields"), (std::vector<std::string>{"2", "1024", "7", "12.50"}));
   const cJSON* named = cJSON_GetObjectItemCaseSensitive(userRecord, "record");
   EXPECT_EQ(Text(named, "balance"), "12.50");
   EXPECT_EQ(Text(named, "storagesize"), "1024");
@@ -406,7 +404,8 @@ TEST_F(ToolTest, ThirdLoginPrintsThePageAndCompletesIt) {
   // The picture the library fetched into the application-data folder.
   const std::string avatar = Text(handOff, "avatar");
   EXPECT_EQ(avatar, (folder_ / "appdata" / "rerovodori" / "UserImage" /
-                     (orvu::Md5Hex(account->userId) + ".jpg")).string());
+                     (orvu::Md5Hex(account->userId) + ".jpg"))
+                        .string());
   std::ifstream picture(avatar, std::ios::binary);
   ASSERT_TRUE(picture) << avatar;
   EXPECT_EQ(picture.get(), 0xFF);
@@ -425,9 +424,13 @@ TEST_F(ToolTest, GetUrlClassifiesAddressesAndSplitsThePayload) {
       {base + "page.html", MSG_BROWSER_NONE, 0, {}},
       {base + "x#user_close&pcuser_qqmessage", MSG_BROWSER_CLOSE, 0, {}},
       {base + "user_paysuccess?usertype=2&mealinfo=VIP%2012&exp=2025-1-1&userid=7&buyer_email=x",
-       MSG_BROWSER_PAY_SUCCESS, 0, {"2", "VIP 12", "2025-1-1", "7"}},
+       MSG_BROWSER_PAY_SUCCESS,
+       0,
+       {"2", "VIP 12", "2025-1-1", "7"}},
       {base + "pcuser_weixinmessage?userinfo=10086&null&a&nick=%E5%A5%BD&sex=1",
-       MSG_BROWSER_WEIXIN_LOGIN, 0, {"10086", "nick=\xE5\xA5\xBD&sex=1", "orvu_Default_icon"}},
+       MSG_BROWSER_WEIXIN_LOGIN,
+       0,
+       {"10086", "nick=\xE5\xA5\xBD&sex=1", "orvu_Default_icon"}},
       {base + "pcuser_qqmessage?userinfo=7", MSG_BROWSER_QQ_LOGIN, 1, {"user_error"}},
   };
   for (const auto& c : cases) {
@@ -446,8 +449,9 @@ TEST_F(ToolTest, PayBuildsTheAddressAndCompletesThePurchase) {
   ASSERT_EQ(paid.exitCode, 0) << Describe(paid);
   const cJSON* address = paid.One("notification", WM_NETSDK_WEBPAGE);
   EXPECT_EQ(Number(address, "lParam"), 2);
-  EXPECT_EQ(Text(address, "text").rfind(services_->BaseUrl(Service::Pay) + "gotopay_V2?userInfo=", 0),
-            0u);
+  EXPECT_EQ(
+      Text(address, "text").rfind(services_->BaseUrl(Service::Pay) + "gotopay_V2?userInfo=", 0),
+      0u);
   const cJSON* handOff = paid.One("geturl");
   EXPECT_EQ(Number(handOff, "kind"), MSG_BROWSER_PAY_SUCCESS);
   const auto fields = Strings(handOff, "fields");
@@ -484,7 +488,8 @@ TEST_F(ToolTest, FeedbackUploadsEveryFileWithItsKindAndNumber) {
   ASSERT_EQ(run.exitCode, 0) << Describe(run);
   const auto progress = run.Of("notification", WM_NETSDK_FEEDBACK);
   std::vector<int> stages;
-  for (const cJSON* message : progress) stages.push_back(static_cast<int>(Number(message, "lParam")));
+  for (const cJSON* message : progress)
+    stages.push_back(static_cast<int>(Number(message, "lParam")));
   EXPECT_NE(std::find(stages.begin(), stages.end(), 0), stages.end());
   EXPECT_NE(std::find(stages.begin(), stages.end(), 1), stages.end());
 
@@ -555,9 +560,8 @@ TEST_F(ToolTest, DemoRunsTheWholeJourney) {
     steps.push_back(Text(step, "step"));
   }
   EXPECT_EQ(steps, (std::vector<std::string>{"register", "login", "user record", "office record",
-                                             "payment address", "payment hand-off",
-                                             "QQ login page", "QQ hand-off", "feedback", "rewards",
-                                             "logout"}));
+                                             "payment address", "payment hand-off", "QQ login page",
+                                             "QQ hand-off", "feedback", "rewards", "logout"}));
 }
 
 TEST_F(ToolTest, DemoSaysSoWhenItsPortsAreTaken) {

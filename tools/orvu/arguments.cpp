@@ -91,8 +91,7 @@ void Arguments::Finish() {
   }
 }
 
-unsigned long ParseUnsigned(const std::string& text, std::string_view what,
-                            unsigned long maximum) {
+unsigned long ParseUnsigned(const std::string& text, std::string_view what, unsigned long maximum) {
   char* end = nullptr;
   errno = 0;
   const unsigned long value = std::strtoul(text.c_str(), &end, 10);

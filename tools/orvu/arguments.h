@@ -39,8 +39,7 @@ class Arguments {
 };
 
 // Number parsing for option values; throws UsageError naming the option.
-unsigned long ParseUnsigned(const std::string& text, std::string_view what,
-                            unsigned long maximum);
+unsigned long ParseUnsigned(const std::string& text, std::string_view what, unsigned long maximum);
 double ParseSeconds(const std::string& text, std::string_view what);
 
 }  // namespace orvu::tool

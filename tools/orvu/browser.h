@@ -17,7 +17,7 @@ struct BrowseResult {
   bool reached = false;  // an address that NetSDK_GetUrl took as a result
   std::string address;   // the last address reached
   HandOff handOff;
-  std::string error;     // why the pages led nowhere
+  std::string error;  // why the pages led nowhere
 };
 
 // Starts at `address`; `fields` replace the values of form fields by name.

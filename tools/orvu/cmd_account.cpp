@@ -31,7 +31,7 @@ int WatchLogin(Context& context, HostSession& session, const std::string& userId
     context.output.Warn("the login was still valid when --watch-for ran out");
     return kExitTimeout;
   }
-  return ExitCodeOf(context, awaited, [](const Notification&) { return true; });
+  return ExitCodeOf(context, awaited, AnyAnswer);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ int RunLogout(Context& context, Arguments& arguments) {
   HostSession session(context.Api(), context.output);
   return RunOperation(
       context, session, [&](const NetSdk& api) { api.Signout(userId.c_str()); },
-      IsMessage(WM_NETSDK_LOGGED_OUT), [](const Notification&) { return true; });
+      IsMessage(WM_NETSDK_LOGGED_OUT), AnyAnswer);
 }
 
 int RunGetCode(Context& context, Arguments& arguments) {

@@ -88,9 +88,8 @@ int RunCrypto(Context& context, Arguments& arguments) {
     api.SetUserID(id.c_str());
   }
   // No window and no NetSDK_Init: the export answers on the caller's thread.
-  std::u16string buffer(NETSDK_GETCRYPTO_BUFFER_CAPACITY(userId.value_or("").size(),
-                                                        package.size()),
-                        u'\0');
+  std::u16string buffer(
+      NETSDK_GETCRYPTO_BUFFER_CAPACITY(userId.value_or("").size(), package.size()), u'\0');
   api.GetCrypto(buffer.data(), widePackage.c_str());
   if (const auto end = buffer.find(u'\0'); end != std::u16string::npos) buffer.resize(end);
   const std::string text = Utf16ToUtf8(buffer);

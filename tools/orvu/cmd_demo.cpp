@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 // The library asks for the login status once a minute.
 constexpr auto kPollPeriod = std::chrono::seconds(60);
 
-const services::RewardList kDemoRewards{
-    3, {{"Lin", "VIP 12 months"}, {"Ana", "VIP 1 month"}}};
+const services::RewardList kDemoRewards{3, {{"Lin", "VIP 12 months"}, {"Ana", "VIP 1 month"}}};
 
 class Journey {
  public:
@@ -58,9 +57,9 @@ class Journey {
   int failed_ = 0;
 };
 
-std::optional<Notification> Journey::Exchange(
-    const std::function<void(const NetSdk&)>& start,
-    const std::function<bool(const Notification&)>& match, std::chrono::milliseconds timeout) {
+std::optional<Notification> Journey::Exchange(const std::function<void(const NetSdk&)>& start,
+                                              const std::function<bool(const Notification&)>& match,
+                                              std::chrono::milliseconds timeout) {
   const std::size_t mark = session_.Mark();
   start(session_.Api());
   auto awaited = session_.Await(mark, match, timeout);
@@ -74,8 +73,8 @@ bool Journey::Step(const char* name, bool ok, const std::string& detail) {
   cJSON_AddStringToObject(object.get(), "step", name);
   cJSON_AddBoolToObject(object.get(), "ok", ok);
   cJSON_AddStringToObject(object.get(), "detail", detail.c_str());
-  context_.output.PrintResult(object, std::string("demo: [") + (ok ? "ok" : "FAILED") + "] " +
-                                          name + ": " + detail + "\n");
+  context_.output.PrintResult(
+      object, std::string("demo: [") + (ok ? "ok" : "FAILED") + "] " + name + ": " + detail + "\n");
   return ok;
 }
 
@@ -89,17 +88,17 @@ bool Journey::Register() {
   const auto answer = Exchange(
       [&](const NetSdk& api) { api.Register(email.c_str(), password.c_str(), u"Orvu demo"); },
       IsMessage(WM_NETSDK_REGISTER), context_.timeout);
-  return Step("register", answer && answer->code == 0,
-              answer ? email_ + ", result code " + std::to_string(answer->code)
-                     : "no registration answer");
+  return Step(
+      "register", answer && answer->code == 0,
+      answer ? email_ + ", result code " + std::to_string(answer->code) : "no registration answer");
 }
 
 bool Journey::Login() {
   const auto email = Utf8ToUtf16(email_);
   const auto password = Utf8ToUtf16(password_);
-  const auto answer = Exchange(
-      [&](const NetSdk& api) { api.Login(email.c_str(), password.c_str()); },
-      IsMessage(WM_NETSDK_LOGIN), context_.timeout);
+  const auto answer =
+      Exchange([&](const NetSdk& api) { api.Login(email.c_str(), password.c_str()); },
+               IsMessage(WM_NETSDK_LOGIN), context_.timeout);
   userId_ = answer && answer->code == 0 && answer->fields.size() > 1 ? answer->fields[1] : "";
   return Step("login", !userId_.empty(),
               userId_.empty() ? "no user id in the login answer" : "user id " + userId_);
@@ -116,8 +115,7 @@ bool Journey::Records() {
               : "no four-field record");
   const auto office = Exchange([&](const NetSdk& api) { api.GetOfficeUserInfo(id.c_str()); },
                                IsMessage(WM_NETSDK_OFFICEUSERINFO), context_.timeout);
-  const bool officeOk =
-      office && office->form == PayloadForm::Record && office->fields.size() == 2;
+  const bool officeOk = office && office->form == PayloadForm::Record && office->fields.size() == 2;
   Step("office record", officeOk,
        officeOk ? "user type " + office->fields[0] + ", expires '" + office->fields[1] + "'"
                 : "no two-field record");
@@ -139,7 +137,8 @@ bool Journey::Payment() {
                   fields.size() == 4 && fields[3] == userId_;
   return Step("payment hand-off", ok,
               ok ? "user type " + fields[0] + ", package " + fields[1] + ", until " + fields[2]
-                 : paid.reached ? "payload " + paid.handOff.payload : paid.error);
+              : paid.reached ? "payload " + paid.handOff.payload
+                             : paid.error);
 }
 
 bool Journey::QqLogin() {
@@ -196,19 +195,15 @@ bool Journey::Rewards() {
   // The list was fetched right after NetSDK_Init.
   const auto fetched = session_.Await(0, IsMessage(WM_NETSDK_FEEDBACK, 2), context_.timeout);
   int count = 0;
-  const int size = fetched.notification ? session_.Api().AwardSize(count) : 0;
+  const auto items =
+      fetched.notification ? ReadRewards(session_.Api(), count) : std::vector<RewardItem>{};
   std::string detail = "count " + std::to_string(count) + ",";
   bool ok = fetched.notification && count == kDemoRewards.vipCount &&
-            size == static_cast<int>(kDemoRewards.entries.size());
-  for (int index = 0; ok && index < size; ++index) {
-    std::u16string first(NETSDK_AWARD_TEXT_CAPACITY, u'\0');
-    std::u16string second(NETSDK_AWARD_TEXT_CAPACITY, u'\0');
-    session_.Api().GetAwardItem(static_cast<unsigned>(index), first.data(), second.data());
-    const auto& entry = kDemoRewards.entries[static_cast<std::size_t>(index)];
-    const std::string nickname = Utf16ToUtf8(first.c_str());
-    const std::string meal = Utf16ToUtf8(second.c_str());
-    ok = nickname == entry.nickname && meal == entry.meal;
-    detail += " " + nickname + " (" + meal + ")";
+            items.size() == kDemoRewards.entries.size();
+  for (std::size_t index = 0; ok && index < items.size(); ++index) {
+    const auto& entry = kDemoRewards.entries[index];
+    ok = items[index].first == entry.nickname && items[index].second == entry.meal;
+    detail += " " + items[index].first + " (" + items[index].second + ")";
   }
   return Step("rewards", ok, detail);
 }
@@ -217,8 +212,7 @@ bool Journey::Logout() {
   const auto id = Utf8ToUtf16(userId_);
   const auto answer = Exchange([&](const NetSdk& api) { api.Signout(id.c_str()); },
                                IsMessage(WM_NETSDK_LOGGED_OUT), context_.timeout);
-  return Step("logout", answer && answer->lParam == 0,
-              answer ? "logged out" : "no logout message");
+  return Step("logout", answer && answer->lParam == 0, answer ? "logged out" : "no logout message");
 }
 
 bool Journey::Watch() {
@@ -228,10 +222,11 @@ bool Journey::Watch() {
   session_.Api().LoginPoll(id.c_str());
   // The service ends the session; the next poll finds the user logged out.
   services_.GetStore().EndAllSessions(userId_);
-  context_.output.Progress("demo: the service has ended the session; the login watch asks once a "
-                           "minute...");
-  const auto awaited = session_.Await(mark, IsMessage(WM_NETSDK_LOGGED_OUT),
-                                      kPollPeriod + context_.timeout, false);
+  context_.output.Progress(
+      "demo: the service has ended the session; the login watch asks once a "
+      "minute...");
+  const auto awaited =
+      session_.Await(mark, IsMessage(WM_NETSDK_LOGGED_OUT), kPollPeriod + context_.timeout, false);
   return Step("login watch", awaited.notification && awaited.notification->lParam == 1,
               awaited.notification ? "the poll reported the forced logout"
                                    : "no logout reported within a poll period");

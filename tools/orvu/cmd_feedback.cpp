@@ -85,7 +85,7 @@ int RunFeedback(Context& context, Arguments& arguments) {
 
   const auto started = session.Await(mark, IsMessage(WM_NETSDK_FEEDBACK, 0), context.timeout);
   if (started.result != WaitResult::Done) {
-    return ExitCodeOf(context, started, [](const Notification&) { return true; });
+    return ExitCodeOf(context, started, AnyAnswer);
   }
   const std::string what = attachments.empty()
                                ? "the message"
@@ -94,25 +94,15 @@ int RunFeedback(Context& context, Arguments& arguments) {
   context.output.Progress("feedback: uploading " + what + "...");
   const auto allowance =
       context.timeout + kUploadAllowance * std::max<std::size_t>(1, attachments.size());
-  bool ended = false;
-  std::size_t next = mark;
-  const auto result = session.PumpUntil(
-      [&] {
-        for (; next < session.Received().size(); ++next) {
-          ended = ended || IsMessage(WM_NETSDK_FEEDBACK, 1)(session.Received()[next]);
-        }
-        return ended;
-      },
-      allowance,
+  const auto ended = session.Await(
+      mark, IsMessage(WM_NETSDK_FEEDBACK, 1), allowance, true,
       [&](std::chrono::milliseconds elapsed) {
         context.output.Progress("feedback: uploading " + what + "... " + Seconds(elapsed), true);
       });
-  HostSession::Awaited finished{result, std::nullopt};
-  if (result == WaitResult::Done) {
+  if (ended.result == WaitResult::Done) {
     context.output.Progress("feedback: submission ended (the service's answers are not reported)");
-    return kExitOk;
   }
-  return ExitCodeOf(context, finished, [](const Notification&) { return true; });
+  return ExitCodeOf(context, ended, AnyAnswer);
 }
 
 int RunRewards(Context& context, Arguments& arguments) {
@@ -121,28 +111,23 @@ int RunRewards(Context& context, Arguments& arguments) {
   // NetSDK_Init fetched the list; its end is announced with stage 2.
   const auto fetched = session.Await(0, IsMessage(WM_NETSDK_FEEDBACK, 2), context.timeout);
   if (fetched.result != WaitResult::Done) {
-    return ExitCodeOf(context, fetched, [](const Notification&) { return true; });
+    return ExitCodeOf(context, fetched, AnyAnswer);
   }
-  const NetSdk& api = session.Api();
   int count = 0;
-  const int size = api.AwardSize(count);
+  const auto items = ReadRewards(session.Api(), count);
   Json object = JsonObject("rewards");
   cJSON_AddNumberToObject(object.get(), "count", count);
-  cJSON_AddNumberToObject(object.get(), "size", size);
-  cJSON* items = cJSON_AddArrayToObject(object.get(), "items");
-  std::string text = "rewards: count " + std::to_string(count) + ", " + std::to_string(size) +
-                     (size == 1 ? " item\n" : " items\n");
-  for (int index = 0; index < size; ++index) {
-    std::u16string first(NETSDK_AWARD_TEXT_CAPACITY, u'\0');
-    std::u16string second(NETSDK_AWARD_TEXT_CAPACITY, u'\0');
-    api.GetAwardItem(static_cast<unsigned>(index), first.data(), second.data());
-    const std::string nickname = Utf16ToUtf8(first.c_str());
-    const std::string package = Utf16ToUtf8(second.c_str());
+  cJSON_AddNumberToObject(object.get(), "size", static_cast<double>(items.size()));
+  cJSON* list = cJSON_AddArrayToObject(object.get(), "items");
+  std::string text = "rewards: count " + std::to_string(count) + ", " +
+                     std::to_string(items.size()) + (items.size() == 1 ? " item\n" : " items\n");
+  for (std::size_t index = 0; index < items.size(); ++index) {
     cJSON* item = cJSON_CreateObject();
-    cJSON_AddStringToObject(item, "first", nickname.c_str());
-    cJSON_AddStringToObject(item, "second", package.c_str());
-    cJSON_AddItemToArray(items, item);
-    text += "  " + std::to_string(index) + ": " + nickname + " - " + package + "\n";
+    cJSON_AddStringToObject(item, "first", items[index].first.c_str());
+    cJSON_AddStringToObject(item, "second", items[index].second.c_str());
+    cJSON_AddItemToArray(list, item);
+    text += "  " + std::to_string(index) + ": " + items[index].first + " - " + items[index].second +
+            "\n";
   }
   context.output.PrintResult(object, text);
   return kExitOk;

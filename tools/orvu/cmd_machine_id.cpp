@@ -28,8 +28,8 @@ int RunMachineId(Context& context, Arguments& arguments) {
     text += identity.adapterName.empty()
                 ? "  no physical adapter: the system name alone\n"
                 : "  adapter " + identity.adapterName + ", address " + identity.addressText + "\n";
-    text += "  system name \"os\" (HKCU\\Software\\Devazed, default Windows7): " +
-            identity.osText + "\n";
+    text += "  system name \"os\" (HKCU\\Software\\Devazed, default Windows7): " + identity.osText +
+            "\n";
   }
   context.output.PrintResult(object, text);
   return kExitOk;

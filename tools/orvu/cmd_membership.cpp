@@ -23,8 +23,7 @@ int RunUserInfo(Context& context, Arguments& arguments) {
 }
 
 int RunOfficeInfo(Context& context, Arguments& arguments) {
-  return RunRecordRequest(context, arguments, WM_NETSDK_OFFICEUSERINFO,
-                          &NetSdk::GetOfficeUserInfo);
+  return RunRecordRequest(context, arguments, WM_NETSDK_OFFICEUSERINFO, &NetSdk::GetOfficeUserInfo);
 }
 
 }  // namespace orvu::tool

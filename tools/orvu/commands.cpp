@@ -1,6 +1,7 @@
 #include "tools/orvu/commands.h"
 
 #include "tools/orvu/exit_codes.h"
+#include "tools/orvu/utf.h"
 
 namespace orvu::tool {
 
@@ -24,17 +25,14 @@ const std::vector<Command>& AllCommands() {
       {"office-info", "USERID", "fetch the office membership record", RunOfficeInfo},
       {"third-login", "qq|weixin [--complete [--nickname NAME]]",
        "start a QQ or WeChat login; --complete finishes it as a browser would", RunThirdLogin},
-      {"geturl", "ADDRESS", "classify a browser address and print its hand-off payload",
-       RunGetUrl},
+      {"geturl", "ADDRESS", "classify a browser address and print its hand-off payload", RunGetUrl},
       {"pay", "[PACKAGE] [--user-id ID] [--complete]",
        "build the payment page address; --complete pays as a browser would", RunPay},
       {"crypto", "[PACKAGE] [--user-id ID]", "print the encrypted parameter text", RunCrypto},
       {"feedback", "MESSAGE [--contact TEXT] [--file PATH[:KIND:NUMBER]]...",
-       "submit feedback with attached files (KIND 0 or 1, NUMBER the file's number)",
-       RunFeedback},
+       "submit feedback with attached files (KIND 0 or 1, NUMBER the file's number)", RunFeedback},
       {"rewards", "", "print the reward list fetched at start-up", RunRewards},
-      {"machine-id", "", "print the machine identifier and what it is derived from",
-       RunMachineId},
+      {"machine-id", "", "print the machine identifier and what it is derived from", RunMachineId},
       {"demo", "[--watch] [--keep]",
        "run the whole journey against the reference services on loopback", RunDemo},
   };
@@ -50,17 +48,29 @@ const Command* FindCommand(const std::string& name) {
 
 bool ResultCodeIsZero(const Notification& notification) { return notification.code == 0; }
 
+bool AnyAnswer(const Notification&) { return true; }
+
+std::vector<RewardItem> ReadRewards(const NetSdk& api, int& count) {
+  const int size = api.AwardSize(count);
+  std::vector<RewardItem> items;
+  for (int index = 0; index < size; ++index) {
+    std::u16string first(NETSDK_AWARD_TEXT_CAPACITY, u'\0');
+    std::u16string second(NETSDK_AWARD_TEXT_CAPACITY, u'\0');
+    api.GetAwardItem(static_cast<unsigned>(index), first.data(), second.data());
+    items.push_back({Utf16ToUtf8(first.c_str()), Utf16ToUtf8(second.c_str())});
+  }
+  return items;
+}
+
 int ExitCodeOf(Context& context, const HostSession::Awaited& awaited,
                const std::function<bool(const Notification&)>& success) {
   switch (awaited.result) {
-    case WaitResult::Interrupted:
-      return kExitInterrupted;
+    case WaitResult::Interrupted: return kExitInterrupted;
     case WaitResult::TimedOut:
       context.output.Warn("no answer within " + std::to_string(context.timeout.count() / 1000) +
                           " s (see --timeout)");
       return kExitTimeout;
-    case WaitResult::Done:
-      break;
+    case WaitResult::Done: break;
   }
   if (awaited.Failed()) return kExitFailed;
   return success(*awaited.notification) ? kExitOk : kExitRefused;

@@ -47,6 +47,15 @@ int ExitCodeOf(Context& context, const HostSession::Awaited& awaited,
 
 // The answer of an account request carries the service's result code 0.
 bool ResultCodeIsZero(const Notification& notification);
+// Any answer at all is the outcome asked for.
+bool AnyAnswer(const Notification& notification);
+
+// The reward list of NetSDK_FB_AwardSize and NetSDK_FB_GetAwardItem.
+struct RewardItem {
+  std::string first;   // usually the nickname
+  std::string second;  // usually the package
+};
+std::vector<RewardItem> ReadRewards(const NetSdk& api, int& count);
 
 // Per group of subcommands.
 int RunRegister(Context&, Arguments&);

@@ -19,9 +19,8 @@ HandOff ClassifyAddress(HostSession& session, const std::string& address) {
   std::u16string wideAddress = Utf8ToUtf16(address);
   std::u16string buffer(NETSDK_GETURL_BUFFER_CAPACITY, u'\0');
   HandOff handOff;
-  session.RunWhilePumping([&] {
-    handOff.kind = session.Api().GetUrl(wideAddress.data(), buffer.data());
-  });
+  session.RunWhilePumping(
+      [&] { handOff.kind = session.Api().GetUrl(wideAddress.data(), buffer.data()); });
   if (const auto end = buffer.find(u'\0'); end != std::u16string::npos) buffer.resize(end);
   handOff.payload = Utf16ToUtf8(buffer);
   if (buffer.empty()) return handOff;
@@ -47,8 +46,10 @@ void PrintHandOff(Output& output, const std::string& address, const HandOff& han
   cJSON_AddStringToObject(o, "name", BrowserKindName(handOff.kind).c_str());
   cJSON_AddStringToObject(o, "payload", handOff.payload.c_str());
   cJSON* fields = cJSON_AddArrayToObject(o, "fields");
-  for (const auto& field : handOff.fields) cJSON_AddItemToArray(fields, cJSON_CreateString(field.c_str()));
-  for (const auto& [name, value] : handOff.named) cJSON_AddStringToObject(o, name.c_str(), value.c_str());
+  for (const auto& field : handOff.fields)
+    cJSON_AddItemToArray(fields, cJSON_CreateString(field.c_str()));
+  for (const auto& [name, value] : handOff.named)
+    cJSON_AddStringToObject(o, name.c_str(), value.c_str());
 
   std::string text = "NetSDK_GetUrl: " + std::to_string(handOff.kind) + ", " +
                      BrowserKindName(handOff.kind) + "\n";

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> CandidatePaths() {
   std::vector<std::string> candidates;
-  if (const char* fromEnvironment = std::getenv("ORVU_LIBRARY"); fromEnvironment && *fromEnvironment) {
+  if (const char* fromEnvironment = std::getenv("ORVU_LIBRARY");
+      fromEnvironment && *fromEnvironment) {
     candidates.emplace_back(fromEnvironment);
   }
   std::error_code error;

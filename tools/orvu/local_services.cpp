@@ -27,12 +27,13 @@ std::unique_ptr<services::ServiceHost> StartLocalServices(const std::string& dat
 
 TemporaryFolder::TemporaryFolder(const std::string& prefix) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/" + prefix +
-                        "-XXXXXX";
+  std::string pattern =
+      std::string(base && base[0] == '/' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) {
-    throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+    throw std::runtime_error("cannot make a temporary folder: " +
+                             std::string(std::strerror(errno)));
   }
   path_ = buffer.data();
 }

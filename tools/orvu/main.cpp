@@ -38,8 +38,8 @@ std::string Usage() {
 }
 
 std::string CommandUsage(const Command& command) {
-  return "usage: orvu " + std::string(command.name) + (*command.usage ? " " : "") +
-         command.usage + "\n  " + command.summary + "\n";
+  return "usage: orvu " + std::string(command.name) + (*command.usage ? " " : "") + command.usage +
+         "\n  " + command.summary + "\n";
 }
 
 int Help(Arguments& arguments) {

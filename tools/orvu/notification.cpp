@@ -40,9 +40,8 @@ std::string FeedbackMeaning(std::intptr_t stage) {
 }
 
 bool IsAccountText(std::uint32_t number) {
-  return number == WM_NETSDK_REGISTER || number == WM_NETSDK_LOGIN ||
-         number == WM_NETSDK_GETAUTH || number == WM_NETSDK_RESETPWD ||
-         number == WM_NETSDK_CHECKEMAIL;
+  return number == WM_NETSDK_REGISTER || number == WM_NETSDK_LOGIN || number == WM_NETSDK_GETAUTH ||
+         number == WM_NETSDK_RESETPWD || number == WM_NETSDK_CHECKEMAIL;
 }
 
 void NameRecordFields(Notification& n, const char* const* names, std::size_t count) {
@@ -110,9 +109,9 @@ Notification Decode(const NetSdk& api, std::uint32_t number, std::uintptr_t wPar
   n.lParam = lParam;
   n.wParam = wParam;
   const bool textInWParam =
-      wParam != 0 && (IsAccountText(number) || number == WM_NETSDK_WEBPAGE ||
-                      number == WM_NETSDK_USERINFO || number == WM_NETSDK_OFFICEUSERINFO ||
-                      number == WM_NETSDK_FEEDBACK);
+      wParam != 0 &&
+      (IsAccountText(number) || number == WM_NETSDK_WEBPAGE || number == WM_NETSDK_USERINFO ||
+       number == WM_NETSDK_OFFICEUSERINFO || number == WM_NETSDK_FEEDBACK);
   if (textInWParam) {
     n.hasText = true;
     n.wideText = reinterpret_cast<const char16_t*>(wParam);

@@ -13,17 +13,17 @@
 namespace orvu::tool {
 
 enum class PayloadForm {
-  None,       // no text: the code says everything
-  Joined,     // an "&" result text, split with the library's accessor
-  Record,     // a membership record, every field followed by "<;>"
-  Whole,      // a page or address text, printed as it is
+  None,    // no text: the code says everything
+  Joined,  // an "&" result text, split with the library's accessor
+  Record,  // a membership record, every field followed by "<;>"
+  Whole,   // a page or address text, printed as it is
 };
 
 struct Notification {
   std::uint32_t number = 0;
-  std::string name;          // "WM_NETSDK_LOGIN", or "reserved" / "unknown"
-  std::intptr_t code = 0;    // failure code, result code, kind, stage or short answer
-  std::string meaning;       // the code in words, where it has a fixed meaning
+  std::string name;        // "WM_NETSDK_LOGIN", or "reserved" / "unknown"
+  std::intptr_t code = 0;  // failure code, result code, kind, stage or short answer
+  std::string meaning;     // the code in words, where it has a fixed meaning
   std::intptr_t lParam = 0;
   std::uintptr_t wParam = 0;  // only meaningful when there is no text
   bool lParamIsText = false;  // the login watch's failures carry an empty narrow text
@@ -31,8 +31,8 @@ struct Notification {
   PayloadForm form = PayloadForm::None;
   bool hasText = false;
   std::u16string wideText;
-  std::string text;                    // UTF-8 copy of the payload
-  std::vector<std::string> fields;     // Joined and Record forms
+  std::string text;                                        // UTF-8 copy of the payload
+  std::vector<std::string> fields;                         // Joined and Record forms
   std::vector<std::pair<std::string, std::string>> named;  // fields with their meaning
 };
 

@@ -46,7 +46,8 @@ Json NotificationJson(const Notification& n) {
     named = cJSON_CreateObject();
     cJSON_AddItemToObject(o, "record", named);
   }
-  for (const auto& [name, value] : n.named) cJSON_AddStringToObject(named, name.c_str(), value.c_str());
+  for (const auto& [name, value] : n.named)
+    cJSON_AddStringToObject(named, name.c_str(), value.c_str());
   return object;
 }
 

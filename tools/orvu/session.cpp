@@ -83,10 +83,10 @@ bool HostSession::Awaited::Failed() const {
   return notification && notification->number == WM_NETSDK_FAILED;
 }
 
-HostSession::Awaited HostSession::Await(std::size_t from,
-                                        const std::function<bool(const Notification&)>& match,
-                                        std::chrono::milliseconds timeout,
-                                        bool failureEnds) {
+HostSession::Awaited HostSession::Await(
+    std::size_t from, const std::function<bool(const Notification&)>& match,
+    std::chrono::milliseconds timeout, bool failureEnds,
+    const std::function<void(std::chrono::milliseconds)>& tick) {
   Awaited awaited;
   std::size_t next = from;
   awaited.result = PumpUntil(
@@ -100,7 +100,7 @@ HostSession::Awaited HostSession::Await(std::size_t from,
         }
         return false;
       },
-      timeout);
+      timeout, tick);
   return awaited;
 }
 
@@ -109,9 +109,8 @@ std::function<bool(const Notification&)> IsMessage(std::uint32_t number) {
 }
 
 std::function<bool(const Notification&)> IsMessage(std::uint32_t number, std::intptr_t lParam) {
-  return [number, lParam](const Notification& n) {
-    return n.number == number && n.lParam == lParam;
-  };
+  return
+      [number, lParam](const Notification& n) { return n.number == number && n.lParam == lParam; };
 }
 
 }  // namespace orvu::tool

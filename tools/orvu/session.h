@@ -56,7 +56,8 @@ class HostSession {
     bool Failed() const;
   };
   Awaited Await(std::size_t from, const std::function<bool(const Notification&)>& match,
-                std::chrono::milliseconds timeout, bool failureEnds = true);
+                std::chrono::milliseconds timeout, bool failureEnds = true,
+                const std::function<void(std::chrono::milliseconds)>& tick = {});
 
  private:
   static intptr_t Procedure(void* user, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -549,9 +549,13 @@ TEST_F(ToolTest, FailuresAndSilenceHaveTheirExitCodes) {
 TEST_F(ToolTest, DemoRunsTheWholeJourney) {
   // The demo starts the services itself, on the same ports.
   StartServices();
+  const std::string passport = services_->BaseUrl(Service::Passport);
   StopServices();
   const auto run = Run({"demo"});
   ASSERT_EQ(run.exitCode, 0) << Describe(run);
+  const cJSON* started = run.One("services");
+  EXPECT_EQ(Text(started, "passport"), passport);
+  EXPECT_FALSE(fs::exists(Text(started, "folder")));  // removed without --keep
   const cJSON* summary = run.One("demo");
   EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(summary, "ok")));
   std::vector<std::string> steps;

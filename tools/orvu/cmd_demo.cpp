@@ -278,11 +278,18 @@ int RunDemo(Context& context, Arguments& arguments) {
     return kExitServices;
   }
   services->GetStore().SetRewards(kDemoRewards);
-  context.output.Progress("demo: reference services at " +
-                          services->BaseUrl(services::Service::Passport) + ", " +
-                          services->BaseUrl(services::Service::Pay) + ", " +
-                          services->BaseUrl(services::Service::Reader) + "; data in " +
-                          folder.Path() + (keep ? " (kept)" : ""));
+  const std::string passport = services->BaseUrl(services::Service::Passport);
+  const std::string pay = services->BaseUrl(services::Service::Pay);
+  const std::string reader = services->BaseUrl(services::Service::Reader);
+  Json started = JsonObject("services");
+  cJSON_AddStringToObject(started.get(), "passport", passport.c_str());
+  cJSON_AddStringToObject(started.get(), "pay", pay.c_str());
+  cJSON_AddStringToObject(started.get(), "reader", reader.c_str());
+  cJSON_AddStringToObject(started.get(), "folder", folder.Path().c_str());
+  cJSON_AddBoolToObject(started.get(), "kept", keep);
+  context.output.PrintResult(started, "demo: reference services at " + passport + ", " + pay +
+                                          ", " + reader + "; data in " + folder.Path() +
+                                          (keep ? " (kept)" : ""));
   int code = kExitOk;
   {
     HostSession session(api, context.output);

@@ -3,6 +3,7 @@
 #include "platform/win/win32.h"  // first: the headers below need it
 #include <process.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "platform/platform.h"

@@ -167,6 +167,10 @@ TimerId StartPeriodicTimer(std::uint32_t periodMs, TimerProc proc, void* user);
 // Stops further calls. Never waits for a call that is running, so a
 // callback (or a thread it waits for) may kill its own timer.
 void KillPeriodicTimer(TimerId id);
+// Waits until the threads behind killed timers have ended (where the
+// system has such threads of its own, nothing to do). Call it only when no
+// callback of those timers is running or can start.
+void JoinKilledTimers();
 
 // --- Test support -------------------------------------------------------------------------
 // Divides the library's long waits (poll period, feedback pause, transfer

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -167,6 +168,34 @@ TEST(LoginPollStartTest, AStartWithoutTimerLeavesThePollStopped) {
   EXPECT_FALSE(poll.Polling());
   poll.Stop();  // stopping a stopped poll changes nothing
   EXPECT_FALSE(poll.Polling());
+}
+
+}  // namespace
+}  // namespace orvu
+
+namespace orvu {
+namespace {
+
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(LoginPollTest, CleanUpLeavesNoThreadOfTheWatchBehind) {
+  const std::size_t before = ThreadCount();
+  Services().Script(Service::Passport, kStatusPath, ScriptedAnswer::Body("1"));
+  NetSDK_LoginPoll(u"u9");
+  ASSERT_EQ(WaitForStatusRequests(2).size(), 2u);  // the timer has fired, twice
+  NetSDK_Signout(u"u9");                           // a killed timer ...
+  ASSERT_EQ(Host().WaitForMessages(1).size(), 1u);
+  NetSDK_LoginPoll(u"u9");                          // ... and a live one
+  NetSDK_CleanUp();
+  // NetSDK_CleanUp has returned: no thread of the library is left, not even
+  // the timers' own.
+  EXPECT_EQ(ThreadCount(), before);
 }
 
 }  // namespace

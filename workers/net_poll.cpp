@@ -53,6 +53,8 @@ void CNet_Poll::Shutdown() {
   failed_.store(nullptr);
   CNet_Poll::Stop();
   PollTimerGate::Instance().WaitIdle(this);
+  // No callback runs any more; the timer's thread ends with the poll.
+  platform::JoinKilledTimers();
 }
 
 std::string CNet_Poll::PollText() {

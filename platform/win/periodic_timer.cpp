@@ -56,4 +56,7 @@ void KillPeriodicTimer(TimerId id) {
   timeKillEvent(id);
 }
 
+// The multimedia timers run on the system's own timer thread.
+void JoinKilledTimers() {}
+
 }  // namespace orvu::platform

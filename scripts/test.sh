@@ -3,6 +3,7 @@
 #  1. the suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 #  2. the suite again under ThreadSanitizer,
 #  3. every fuzz target for a short bounded time on its seed corpus,
+#  4. the 32-bit Windows DLL, built with MinGW and tested under Wine,
 # each build with warnings as errors. Stops at the first failing stage.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,3 +27,6 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" run_suite tsan thread
 
 echo "== fuzz targets"
 "$root/scripts/fuzz.sh" "${ORVU_FUZZ_SECONDS:-10}"
+
+echo "== Windows DLL under Wine"
+ORVU_NATIVE_BUILD="$root/build/asan" "$root/scripts/test-windows.sh"

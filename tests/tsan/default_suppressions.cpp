@@ -12,6 +12,10 @@ extern "C" __attribute__((visibility("default"))) const char* __tsan_default_sup
   // a socket number reused after the unseen close looks like a race.
   return "called_from_lib:libcpp-httplib.so\n"
          "called_from_lib:libssl.so.3\n"
-         "called_from_lib:libcrypto.so.3\n";
+         "called_from_lib:libcrypto.so.3\n"
+         // glibc's time-zone state is guarded by a lock of its own that
+         // ThreadSanitizer does not see (the services' mktime meeting the
+         // library's localtime_r).
+         "race:tzset_internal\n";
 }
 #endif

@@ -8,6 +8,7 @@
 
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
+#include "net/service_endpoints.h"
 #include "sdk/current_user.h"
 #include "sdk/manager.h"
 #include "sdk/notify.h"
@@ -40,7 +41,17 @@ std::vector<RecordedMessage> OtherMessages(TestHost& host, std::size_t count,
 // NetSDK_Init must: threads of the library may send until it returns.
 class LifecycleTest : public ::testing::Test {
  protected:
-  void TearDown() override { NetSDK_CleanUp(); }
+  // The start-up's reward fetch goes to a closed loopback port, never to
+  // whatever listens on the build's own service ports.
+  void SetUp() override {
+    OverrideEndpointsForTesting(ServiceEndpoints{"https://127.0.0.1:1/passport/",
+                                                 "http://127.0.0.1:1/pay/",
+                                                 "http://127.0.0.1:1/reader/", ""});
+  }
+  void TearDown() override {
+    NetSDK_CleanUp();
+    OverrideEndpointsForTesting(std::nullopt);
+  }
   TestHost& MakeHost(std::u16string title) {
     return *hosts_.emplace_back(std::make_unique<TestHost>(std::move(title)));
   }

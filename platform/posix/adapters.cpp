@@ -6,10 +6,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/posix/small_files.h"
 
 namespace orvu::platform {
 namespace {
@@ -27,11 +27,12 @@ std::string Root() {
   return g_root;
 }
 
-std::string ReadLine(const fs::path& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
+using posix::ReadFirstLine;
+
+// The last component of a link's target ("../../devices/pci0000:00/x" -> "x").
+std::string LastComponent(const std::string& target) {
+  const std::size_t slash = target.find_last_of('/');
+  return slash == std::string::npos ? target : target.substr(slash + 1);
 }
 
 bool ParseAddress(const std::string& text, NetworkAdapter& adapter) {
@@ -57,17 +58,18 @@ void SetSysfsNetRootForTesting(const std::string& root) {
 }
 
 std::optional<std::vector<NetworkAdapter>> ListNetworkAdapters() {
+  const std::string root = Root();
   std::error_code error;
-  fs::directory_iterator entries(Root(), error);
+  fs::directory_iterator entries(root, error);
   if (error) return std::nullopt;
   std::vector<std::pair<long, NetworkAdapter>> found;
   for (const auto& entry : entries) {
-    const fs::path dir = entry.path();
-    if (ReadLine(dir / "type") == "772") continue;  // loopback
+    const std::string dir = root + '/' + entry.path().filename().string() + '/';
+    if (ReadFirstLine(dir + "type") == "772") continue;  // loopback
     NetworkAdapter adapter;
-    adapter.name = dir.filename().string();
-    if (!ParseAddress(ReadLine(dir / "address"), adapter)) continue;
-    const long index = std::strtol(ReadLine(dir / "ifindex").c_str(), nullptr, 10);
+    adapter.name = entry.path().filename().string();
+    if (!ParseAddress(ReadFirstLine(dir + "address"), adapter)) continue;
+    const long index = std::strtol(ReadFirstLine(dir + "ifindex").c_str(), nullptr, 10);
     found.emplace_back(index, std::move(adapter));
   }
   if (found.size() * kAdapterEntryBytes > kAdapterListBytes) return std::nullopt;
@@ -83,13 +85,12 @@ std::optional<std::string> AdapterPnpInstanceId(const std::string& adapterName) 
       adapterName == "..") {
     return std::nullopt;
   }
-  const fs::path device = fs::path(Root()) / adapterName / "device";
-  std::error_code error;
-  const fs::path subsystem = fs::read_symlink(device / "subsystem", error);
-  if (error) return std::nullopt;
-  const fs::path target = fs::read_symlink(device, error);
-  const std::string deviceName = error ? std::string() : target.filename().string();
-  const std::string bus = subsystem.filename().string();
+  const std::string device = Root() + '/' + adapterName + "/device";
+  const auto subsystem = posix::ReadLinkTarget(device + "/subsystem");
+  if (!subsystem) return std::nullopt;
+  const auto target = posix::ReadLinkTarget(device);
+  const std::string deviceName = target ? LastComponent(*target) : std::string();
+  const std::string bus = LastComponent(*subsystem);
   if (bus == "pci") return "PCI\\" + deviceName;
   if (bus == "usb") return "USB\\" + deviceName;
   std::string upper = bus;

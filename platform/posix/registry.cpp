@@ -5,11 +5,9 @@
 // on Windows. String values are taken as the bytes the file holds (UTF-16
 // files are read as UTF-8).
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "platform/platform.h"
+#include "platform/posix/small_files.h"
 
 namespace orvu::platform {
 namespace {
@@ -36,9 +34,7 @@ std::string RegistryFilePath() {
 }
 
 std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = posix::ReadWholeFile(path).value_or("");
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     WideString wide((bytes.size() - 2) / 2, 0);
@@ -91,11 +87,13 @@ std::optional<std::string> ReadRegistryString(RegistryRoot root, const std::stri
 
   const std::string wantedKey = NormalizeSection(RootName(root) + "\\" + keyPath);
   const std::string wantedValue = Lower(valueName);
-  std::istringstream lines(text);
-  std::string line;
   bool inKey = false;
   std::optional<std::string> found;
-  while (std::getline(lines, line)) {
+  for (std::size_t next = 0; next < text.size();) {
+    std::size_t lineEnd = text.find('\n', next);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    std::string line = text.substr(next, lineEnd - next);
+    next = lineEnd + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) continue;

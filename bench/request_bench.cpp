@@ -1,0 +1,313 @@
+// Each operation from the export call to the host's message, next to the
+// same request made with bare libcurl against the same reference-service
+// endpoint, alternating the two; then 1, 7 and 50 operations in flight
+// across the workers next to as many bare transfers at once.
+//
+//   orvu_bench_requests [--samples N] [--rounds N]
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bare_get.h"
+#include "bench/library_session.h"
+#include "bench/measure.h"
+#include "bench/service_process.h"
+#include "codec/crypto.h"
+#include "codec/machine_identity.h"
+#include "codec/request_params.h"
+#include "codec/text_convert.h"
+#include "net/url_text.h"
+#include "orvumember/netsdk.h"
+#include "tests/support/scoped_registry.h"
+
+namespace orvu::bench {
+namespace {
+
+// One operation both ways: the library through its export, bare libcurl
+// with the request bytes the library sends.
+struct Operation {
+  std::string name;
+  std::uint32_t resultMessage;
+  std::function<void()> callExport;
+  std::function<bool()> bare;  // false when a transfer failed
+};
+
+struct Requests {
+  std::u16string userId;
+  std::u16string email = u"bench@example.test";
+  std::u16string password = u"bench password";
+  std::string caPem;
+  std::string userInfoUrl;
+  std::string officeUserInfoUrl;
+  std::string checkEmailUrl;
+  std::string loginKeyUrl;
+  std::string loginUrl;       // up to the key answer
+  std::string loginRest;      // the fields after it, before the signature
+  std::string loginSigned;    // what the signature covers, up to the key answer
+};
+
+std::string EncryptedRecordQuery(const std::string& userId, bool logType, SigningKey key) {
+  std::string query;
+  AppendField(query, "userid", userId);
+  AppendField(query, "mid", GetMachineId());
+  if (logType) AppendField(query, "log_type", "1");
+  query += SignParams(query, key);
+  EncryptParams(query, GetModulusText());
+  return query;
+}
+
+Requests PrepareRequests(const ServiceProcess& services) {
+  const ServiceEndpoints& endpoints = services.Endpoints();
+  Requests r;
+  r.userId = std::u16string(services.UserId().begin(), services.UserId().end());
+  r.caPem = endpoints.trustedCaPem;
+  const std::string email = WideToAnsi(r.email);
+  r.userInfoUrl = endpoints.readerBase + "readeruser_getuserinfo?userInfo=" +
+                  EncryptedRecordQuery(services.UserId(), true, SigningKey::Request);
+  r.officeUserInfoUrl = endpoints.payBase + "V2/getuserinfo?userInfo=" +
+                        EncryptedRecordQuery(services.UserId(), false, SigningKey::PayService);
+
+  std::string check;
+  AppendField(check, "email", email);
+  r.checkEmailUrl = endpoints.passportBase + "officeuser_checkEmailReg?" +
+                    AnsiToUtf8(check + SignParams(check, SigningKey::Request));
+
+  std::string key;
+  AppendField(key, "mid", GetMachineId());
+  AppendField(key, "email", email);
+  r.loginKeyUrl = endpoints.passportBase + "officeuser_loginkey?" +
+                  AnsiToUtf8(key + SignParams(key, SigningKey::Request));
+
+  r.loginSigned = BuildCommonAccountBlock(email);
+  AppendField(r.loginSigned, "log_type", "1");
+  AppendField(r.loginSigned, "password", Md5Hex(WideToAnsi(r.password)));
+  AppendField(r.loginRest, "product", "4");
+  r.loginUrl = endpoints.passportBase + "officeuser_login?";
+
+  for (std::string* url : {&r.userInfoUrl, &r.officeUserInfoUrl, &r.checkEmailUrl, &r.loginKeyUrl}) {
+    *url = EscapeForTransport(*url);
+  }
+  return r;
+}
+
+bool BareOk(const BareAnswer& answer) { return answer.code == CURLE_OK && answer.status == 200; }
+
+std::vector<Operation> Operations(const Requests& r) {
+  std::vector<Operation> operations;
+  operations.push_back({"user information (HTTP, encrypted)", WM_NETSDK_USERINFO,
+                        [&r] { NetSDK_GetUserInfo(r.userId.c_str()); },
+                        [&r] { return BareOk(BareGet(r.userInfoUrl, r.caPem)); }});
+  operations.push_back({"office user information (HTTP, encrypted)", WM_NETSDK_OFFICEUSERINFO,
+                        [&r] { NetSDK_GetOfficeUserInfo(r.userId.c_str()); },
+                        [&r] { return BareOk(BareGet(r.officeUserInfoUrl, r.caPem)); }});
+  operations.push_back({"e-mail check (one HTTPS request)", WM_NETSDK_CHECKEMAIL,
+                        [&r] { NetSDK_CheckEmail(r.email.c_str()); },
+                        [&r] { return BareOk(BareGet(r.checkEmailUrl, r.caPem)); }});
+  // The bare login signs its second query over the fresh key, as it must
+  // (the key is good for one use); that signature costs about a microsecond.
+  operations.push_back({"login (two HTTPS requests)", WM_NETSDK_LOGIN,
+                        [&r] { NetSDK_Login(r.email.c_str(), r.password.c_str()); },
+                        [&r] {
+                          const BareAnswer key = BareGet(r.loginKeyUrl, r.caPem);
+                          if (!BareOk(key)) return false;
+                          const std::string params = r.loginSigned + key.body + "&" + r.loginRest;
+                          const std::string url = r.loginUrl + params +
+                                                  SignParams(params, SigningKey::Request);
+                          return BareOk(BareGet(EscapeForTransport(url), r.caPem));
+                        }});
+  return operations;
+}
+
+struct Sample {
+  double wallUs = 0;
+  double cpuUs = 0;
+  bool ok = false;
+};
+
+Sample LibrarySample(LibrarySession& session, const Operation& operation) {
+  session.Clear();
+  const auto cpu = ProcessCpuTime();
+  const auto start = Clock::now();
+  operation.callExport();
+  const auto arrivals = session.WaitFor(1);
+  Sample sample;
+  sample.cpuUs = std::chrono::duration<double, std::micro>(ProcessCpuTime() - cpu).count();
+  if (arrivals.empty()) return sample;
+  sample.wallUs = Microseconds(arrivals.front().at - start);
+  sample.ok = arrivals.front().number == operation.resultMessage;
+  return sample;
+}
+
+Sample BareSample(const Operation& operation) {
+  const auto cpu = ProcessCpuTime();
+  const auto start = Clock::now();
+  Sample sample;
+  sample.ok = operation.bare();
+  sample.wallUs = Microseconds(Clock::now() - start);
+  sample.cpuUs = std::chrono::duration<double, std::micro>(ProcessCpuTime() - cpu).count();
+  return sample;
+}
+
+// Whether the library answers the operation at all (a build may lack it).
+bool Answers(LibrarySession& session, const Operation& operation) {
+  session.Clear();
+  operation.callExport();
+  const auto arrivals = session.WaitFor(1, std::chrono::seconds(5));
+  return !arrivals.empty() && arrivals.front().number == operation.resultMessage;
+}
+
+void OneInFlight(LibrarySession& session, ServiceProcess& services,
+                 const std::vector<Operation>& operations, int samples) {
+  constexpr int kWarmUp = 10;
+  std::printf("\nOne operation in flight: medians of %d alternating pairs (target: ratio <= 1.10,\n"
+              "library CPU beyond the bare transfer < 100 us per request)\n\n",
+              samples);
+  Table table({"operation", "library", "bare", "ratio", "library CPU", "bare CPU", "CPU beyond bare"});
+  for (const Operation& operation : operations) {
+    if (!Answers(session, operation)) {
+      table.Add({operation.name, "no answer"});
+      continue;
+    }
+    std::vector<double> libraryWall, bareWall, libraryCpu, bareCpu;
+    int failures = 0;
+    for (int i = 0; i < kWarmUp + samples; ++i) {
+      // Alternate which side goes first, so neither always follows the other.
+      Sample library;
+      Sample bare;
+      if (i % 2 == 0) {
+        library = LibrarySample(session, operation);
+        bare = BareSample(operation);
+      } else {
+        bare = BareSample(operation);
+        library = LibrarySample(session, operation);
+      }
+      if (!library.ok || !bare.ok) ++failures;
+      if (i < kWarmUp) continue;
+      libraryWall.push_back(library.wallUs);
+      bareWall.push_back(bare.wallUs);
+      libraryCpu.push_back(library.cpuUs);
+      bareCpu.push_back(bare.cpuUs);
+    }
+    services.ClearLog();
+    if (failures > 0) {
+      table.Add({operation.name, "failed", "", "", std::to_string(failures) + " failed samples"});
+      continue;
+    }
+    const double lib = Median(libraryWall);
+    const double bare = Median(bareWall);
+    const double libCpu = Median(libraryCpu);
+    const double bareCpu_ = Median(bareCpu);
+    table.Add({operation.name, Fixed(lib, 0) + " us", Fixed(bare, 0) + " us", Fixed(lib / bare, 3),
+               Fixed(libCpu, 0) + " us", Fixed(bareCpu_, 0) + " us", Fixed(libCpu - bareCpu_, 0) + " us"});
+  }
+  table.Print();
+}
+
+// `level` operations at once, spread over the workers in turn.
+double LibraryRound(LibrarySession& session, const std::vector<const Operation*>& mix, int level,
+                    bool& ok) {
+  session.Clear();
+  const auto start = Clock::now();
+  for (int i = 0; i < level; ++i) mix[static_cast<std::size_t>(i) % mix.size()]->callExport();
+  const auto arrivals = session.WaitFor(static_cast<std::size_t>(level));
+  if (arrivals.size() < static_cast<std::size_t>(level)) {
+    ok = false;
+    return Microseconds(Clock::now() - start);
+  }
+  for (const Arrival& arrival : arrivals) ok = ok && arrival.number != WM_NETSDK_FAILED;
+  return Microseconds(arrivals.back().at - start);
+}
+
+double BareRound(const std::vector<const Operation*>& mix, int level, bool& ok) {
+  std::vector<char> results(static_cast<std::size_t>(level), 0);
+  std::vector<std::thread> threads;
+  const auto start = Clock::now();
+  for (int i = 0; i < level; ++i) {
+    const Operation* operation = mix[static_cast<std::size_t>(i) % mix.size()];
+    threads.emplace_back([operation, &results, i] { results[static_cast<std::size_t>(i)] = operation->bare(); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const double us = Microseconds(Clock::now() - start);
+  for (char result : results) ok = ok && result;
+  return us;
+}
+
+void Scale(LibrarySession& session, ServiceProcess& services, const std::vector<Operation>& operations,
+           int rounds) {
+  // The single-request operations, one per worker: user information,
+  // office user information, e-mail check.
+  std::vector<const Operation*> mix;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (Answers(session, operations[i])) mix.push_back(&operations[i]);
+  }
+  if (mix.empty()) {
+    std::printf("\nOperations in flight: none of the operations answers\n");
+    return;
+  }
+  std::printf("\nOperations in flight across the workers (user information, office user\n"
+              "information, e-mail check in turn): medians of %d alternating rounds; each\n"
+              "worker runs its own transfers one after another (no target)\n\n",
+              rounds);
+  Table table({"in flight", "library round", "bare round", "ratio", "library ops/s", "bare ops/s"});
+  for (const int level : {1, 7, 50}) {
+    std::vector<double> library, bare;
+    bool ok = true;
+    for (int i = 0; i < rounds + 2; ++i) {
+      const double l = LibraryRound(session, mix, level, ok);
+      const double b = BareRound(mix, level, ok);
+      if (i < 2) continue;
+      library.push_back(l);
+      bare.push_back(b);
+    }
+    services.ClearLog();
+    if (!ok) {
+      table.Add({std::to_string(level), "failed"});
+      continue;
+    }
+    const double l = Median(library);
+    const double b = Median(bare);
+    table.Add({std::to_string(level), Fixed(l / 1000, 2) + " ms", Fixed(b / 1000, 2) + " ms",
+               Fixed(l / b, 2), Fixed(level / (l / 1e6), 0), Fixed(level / (b / 1e6), 0)});
+  }
+  table.Print();
+}
+
+int ParseCount(const char* text) {
+  const long value = std::strtol(text, nullptr, 10);
+  return value > 0 ? static_cast<int>(value) : 1;
+}
+
+}  // namespace
+}  // namespace orvu::bench
+
+int main(int argc, char** argv) {
+  using namespace orvu::bench;
+  int samples = 200;
+  int rounds = 20;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--samples") samples = ParseCount(argv[i + 1]);
+    if (option == "--rounds") rounds = ParseCount(argv[i + 1]);
+  }
+  signal(SIGPIPE, SIG_IGN);
+  try {
+    // A registry that names the system; the adapters are this machine's.
+    const orvu::testing::ScopedRegistry registry(
+        "[HKEY_CURRENT_USER\\Software\\Devazed]\n\"os\"=\"Windows10\"\n");
+    ServiceProcess services;  // forked before any thread starts
+    LibrarySession session(services.Endpoints());
+    const Requests requests = PrepareRequests(services);
+    const std::vector<Operation> operations = Operations(requests);
+    OneInFlight(session, services, operations, samples);
+    Scale(session, services, operations, rounds);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "orvu_bench_requests: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}

@@ -3,7 +3,10 @@
 // endpoint, alternating the two; then 1, 7 and 50 operations in flight
 // across the workers next to as many bare transfers at once.
 //
-//   orvu_bench_requests [--samples N] [--rounds N]
+//   orvu_bench_requests [--samples N] [--rounds N] [--only K]
+//
+// --only K runs the K-th operation of the first table alone (from 1), and
+// no scale rounds: for profiling one path.
 #include <signal.h>
 
 #include <cstdio>
@@ -289,10 +292,12 @@ int main(int argc, char** argv) {
   using namespace orvu::bench;
   int samples = 200;
   int rounds = 20;
+  int only = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--samples") samples = ParseCount(argv[i + 1]);
     if (option == "--rounds") rounds = ParseCount(argv[i + 1]);
+    if (option == "--only") only = ParseCount(argv[i + 1]);
   }
   signal(SIGPIPE, SIG_IGN);
   try {
@@ -302,7 +307,11 @@ int main(int argc, char** argv) {
     ServiceProcess services;  // forked before any thread starts
     LibrarySession session(services.Endpoints());
     const Requests requests = PrepareRequests(services);
-    const std::vector<Operation> operations = Operations(requests);
+    std::vector<Operation> operations = Operations(requests);
+    if (only > 0 && static_cast<std::size_t>(only) <= operations.size()) {
+      OneInFlight(session, services, {operations[static_cast<std::size_t>(only) - 1]}, samples);
+      return 0;
+    }
     OneInFlight(session, services, operations, samples);
     Scale(session, services, operations, rounds);
   } catch (const std::exception& failure) {

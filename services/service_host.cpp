@@ -1,5 +1,7 @@
 #include "services/service_host.h"
 
+#include <sys/socket.h>
+
 #include <iostream>
 #include <stdexcept>
 
@@ -152,6 +154,15 @@ void ServiceHost::Start() {
       });
     }
 
+    // cpp-httplib's listening socket keeps a backlog of 5 (compiled into
+    // Debian's shared library): dozens of clients connecting at once would
+    // see connections dropped and retried a second later. Widen it once bound.
+    int listening = -1;
+    server.set_socket_options([&listening](socket_t socket) {
+      httplib::default_socket_options(socket);
+      listening = socket;
+    });
+
     const std::string& host = listener->address.host;
     if (listener->address.port == 0) {
       listener->boundPort = server.bind_to_any_port(host);
@@ -161,6 +172,7 @@ void ServiceHost::Start() {
     if (listener->boundPort <= 0) {
       throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(listener->address.port));
     }
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     listener->thread = std::thread([&server] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -55,31 +55,31 @@ void BM_MachineId(benchmark::State& state) {
   const TypicalMachine machine;
   for (auto _ : state) benchmark::DoNotOptimize(GetMachineId());
 }
-BENCHMARK(BM_MachineId);
+BENCHMARK(BM_MachineId)->Name("machine identifier (typical machine)");
 
 // The same on this machine's own adapters, with an empty registry.
 void BM_MachineIdThisMachine(benchmark::State& state) {
   const testing::ScopedRegistry registry;
   for (auto _ : state) benchmark::DoNotOptimize(GetMachineId());
 }
-BENCHMARK(BM_MachineIdThisMachine);
+BENCHMARK(BM_MachineIdThisMachine)->Name("machine identifier (this machine)");
 
 void BM_SystemName(benchmark::State& state) {
   const TypicalMachine machine;
   for (auto _ : state) benchmark::DoNotOptimize(GetOsText());
 }
-BENCHMARK(BM_SystemName);
+BENCHMARK(BM_SystemName)->Name("system name");
 
 void BM_SignParams(benchmark::State& state) {
   const std::string params = UserInfoParams();
   for (auto _ : state) benchmark::DoNotOptimize(SignParams(params, SigningKey::Request));
 }
-BENCHMARK(BM_SignParams);
+BENCHMARK(BM_SignParams)->Name("signature (user information)");
 
 void BM_ModulusRebuild(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(GetModulusText());
 }
-BENCHMARK(BM_ModulusRebuild);
+BENCHMARK(BM_ModulusRebuild)->Name("modulus rebuild");
 
 void BM_RsaEncrypt(benchmark::State& state) {
   const std::string modulus = GetModulusText();
@@ -89,13 +89,13 @@ void BM_RsaEncrypt(benchmark::State& state) {
     benchmark::DoNotOptimize(RsaEncrypt(plain, modulus, cipher));
   }
 }
-BENCHMARK(BM_RsaEncrypt);
+BENCHMARK(BM_RsaEncrypt)->Name("RSA encryption (one block)");
 
 void BM_Base64(benchmark::State& state) {
   const std::string cipher(128, '\xA5');  // one RSA block of the parameter key
   for (auto _ : state) benchmark::DoNotOptimize(Base64Encode(cipher));
 }
-BENCHMARK(BM_Base64);
+BENCHMARK(BM_Base64)->Name("Base64 (128 bytes)");
 
 void BM_EncryptParams(benchmark::State& state) {
   const std::string modulus = GetModulusText();
@@ -106,7 +106,7 @@ void BM_EncryptParams(benchmark::State& state) {
     benchmark::DoNotOptimize(text);
   }
 }
-BENCHMARK(BM_EncryptParams);
+BENCHMARK(BM_EncryptParams)->Name("encrypted form (RSA + Base64 + %2B)");
 
 // Everything a user-information request computes before its transfer: the
 // machine identifier, the signature, the modulus and the encrypted form.
@@ -122,7 +122,7 @@ void BM_UserInfoQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(query);
   }
 }
-BENCHMARK(BM_UserInfoQuery);
+BENCHMARK(BM_UserInfoQuery)->Name("user information query (all of the above)");
 
 // The login request pair: the key query and the login query, each with its
 // machine identifier and signature.
@@ -144,7 +144,7 @@ void BM_LoginQueries(benchmark::State& state) {
     benchmark::DoNotOptimize(login);
   }
 }
-BENCHMARK(BM_LoginQueries);
+BENCHMARK(BM_LoginQueries)->Name("login queries (key and login)");
 
 // The host reading a login result: the code, the user id and the account.
 void BM_AccessorsLoginResult(benchmark::State& state) {
@@ -159,7 +159,7 @@ void BM_AccessorsLoginResult(benchmark::State& state) {
     NetSDK_Free(account);
   }
 }
-BENCHMARK(BM_AccessorsLoginResult);
+BENCHMARK(BM_AccessorsLoginResult)->Name("accessors: login result (3 fields)");
 
 // One reward item, split on "<?>".
 void BM_AccessorsRewardItem(benchmark::State& state) {
@@ -173,7 +173,7 @@ void BM_AccessorsRewardItem(benchmark::State& state) {
     NetSDK_Free(meal);
   }
 }
-BENCHMARK(BM_AccessorsRewardItem);
+BENCHMARK(BM_AccessorsRewardItem)->Name("accessors: reward item (2 fields)");
 
 }  // namespace
 }  // namespace orvu

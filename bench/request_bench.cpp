@@ -127,6 +127,7 @@ std::vector<Operation> Operations(const Requests& r) {
 }
 
 struct Sample {
+  double exportUs = 0;  // until the export returned to the host
   double wallUs = 0;
   double cpuUs = 0;
   bool ok = false;
@@ -137,8 +138,10 @@ Sample LibrarySample(LibrarySession& session, const Operation& operation) {
   const auto cpu = ProcessCpuTime();
   const auto start = Clock::now();
   operation.callExport();
+  const auto returned = Clock::now();
   const auto arrivals = session.WaitFor(1);
   Sample sample;
+  sample.exportUs = Microseconds(returned - start);
   sample.cpuUs = std::chrono::duration<double, std::micro>(ProcessCpuTime() - cpu).count();
   if (arrivals.empty()) return sample;
   sample.wallUs = Microseconds(arrivals.front().at - start);
@@ -170,13 +173,14 @@ void OneInFlight(LibrarySession& session, ServiceProcess& services,
   std::printf("\nOne operation in flight: medians of %d alternating pairs (target: ratio <= 1.10,\n"
               "library CPU beyond the bare transfer < 100 us per request)\n\n",
               samples);
-  Table table({"operation", "library", "bare", "ratio", "library CPU", "bare CPU", "CPU beyond bare"});
+  Table table({"operation", "library", "bare", "ratio", "library CPU", "bare CPU", "CPU beyond bare",
+               "export returns"});
   for (const Operation& operation : operations) {
     if (!Answers(session, operation)) {
       table.Add({operation.name, "no answer"});
       continue;
     }
-    std::vector<double> libraryWall, bareWall, libraryCpu, bareCpu;
+    std::vector<double> libraryWall, bareWall, libraryCpu, bareCpu, exportReturns;
     int failures = 0;
     for (int i = 0; i < kWarmUp + samples; ++i) {
       // Alternate which side goes first, so neither always follows the other.
@@ -192,6 +196,7 @@ void OneInFlight(LibrarySession& session, ServiceProcess& services,
       if (!library.ok || !bare.ok) ++failures;
       if (i < kWarmUp) continue;
       libraryWall.push_back(library.wallUs);
+      exportReturns.push_back(library.exportUs);
       bareWall.push_back(bare.wallUs);
       libraryCpu.push_back(library.cpuUs);
       bareCpu.push_back(bare.cpuUs);
@@ -204,9 +209,10 @@ void OneInFlight(LibrarySession& session, ServiceProcess& services,
     const double lib = Median(libraryWall);
     const double bare = Median(bareWall);
     const double libCpu = Median(libraryCpu);
-    const double bareCpu_ = Median(bareCpu);
+    const double bareCpuMedian = Median(bareCpu);
     table.Add({operation.name, Fixed(lib, 0) + " us", Fixed(bare, 0) + " us", Fixed(lib / bare, 3),
-               Fixed(libCpu, 0) + " us", Fixed(bareCpu_, 0) + " us", Fixed(libCpu - bareCpu_, 0) + " us"});
+               Fixed(libCpu, 0) + " us", Fixed(bareCpuMedian, 0) + " us", Fixed(libCpu - bareCpuMedian, 0) + " us",
+               Fixed(Median(exportReturns), 0) + " us"});
   }
   table.Print();
 }
@@ -261,8 +267,15 @@ void Scale(LibrarySession& session, ServiceProcess& services, const std::vector<
     std::vector<double> library, bare;
     bool ok = true;
     for (int i = 0; i < rounds + 2; ++i) {
-      const double l = LibraryRound(session, mix, level, ok);
-      const double b = BareRound(mix, level, ok);
+      double l = 0;
+      double b = 0;
+      if (i % 2 == 0) {
+        l = LibraryRound(session, mix, level, ok);
+        b = BareRound(mix, level, ok);
+      } else {
+        b = BareRound(mix, level, ok);
+        l = LibraryRound(session, mix, level, ok);
+      }
       if (i < 2) continue;
       library.push_back(l);
       bare.push_back(b);

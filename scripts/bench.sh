@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds a Release build with the benchmarks and prints their figures: the
+# codec's CPU per call, each operation next to bare libcurl, 1/7/50
+# operations in flight, and the 64 MiB feedback upload next to curl -F.
+# Not part of the test suite. See bench/README.md for what the figures mean.
+#
+#   scripts/bench.sh [--quick]    (--quick: fewer samples, for a first look)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+
+samples=200 rounds=20 runs=5 repetitions=5
+if [ "${1:-}" = "--quick" ]; then
+  samples=40 rounds=5 runs=2 repetitions=1
+elif [ $# -gt 0 ]; then
+  echo "usage: scripts/bench.sh [--quick]" >&2
+  exit 2
+fi
+
+build="$root/build/bench"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVU_WERROR=ON \
+  -DORVU_SANITIZE= -DORVU_BUILD_BENCH=ON > /dev/null
+cmake --build "$build" -j "$(nproc)" --target orvu_bench_codec orvu_bench_requests orvu_bench_upload
+bench="$build/bench"
+
+echo
+echo "OrvuMember benchmarks ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
+  "load $(cut -d' ' -f1-3 /proc/loadavg))"
+
+echo
+echo "The library's own CPU per call (Google Benchmark, median of $repetitions repetitions)"
+echo
+"$bench/orvu_bench_codec" --benchmark_format=csv --benchmark_repetitions="$repetitions" \
+    --benchmark_report_aggregates_only="$([ "$repetitions" -gt 1 ] && echo true || echo false)" \
+    2>/dev/null |
+  awk -F'"' -v repeated="$repetitions" '
+    NR == 1 { next }
+    {
+      name = $2; split($3, f, ",")
+      if (repeated > 1) { if (name !~ /_median$/) next; sub(/_median$/, "", name) }
+      if (f[5] != "ns") next
+      rows[++n] = name; times[n] = f[4] / 1000
+      if (length(name) > width) width = length(name)
+    }
+    END {
+      printf "%-*s  %12s\n", width, "operation", "CPU per call"
+      line = sprintf("%*s", width + 14, ""); gsub(/ /, "-", line); print line
+      for (i = 1; i <= n; i++) printf "%-*s  %9.1f us\n", width, rows[i], times[i]
+    }'
+
+"$bench/orvu_bench_requests" --samples "$samples" --rounds "$rounds"
+"$bench/orvu_bench_upload" --runs "$runs"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace orvu::bench {
@@ -77,5 +78,14 @@ std::string Fixed(double value, int decimals) {
 }
 
 std::string Mebibytes(long long bytes) { return Fixed(static_cast<double>(bytes) / (1024.0 * 1024.0), 1) + " MiB"; }
+
+int CountOption(int argc, char** argv, const std::string& name, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (argv[i] != name) continue;
+    const long value = std::strtol(argv[i + 1], nullptr, 10);
+    if (value > 0) return static_cast<int>(value);
+  }
+  return fallback;
+}
 
 }  // namespace orvu::bench

@@ -32,6 +32,9 @@ class Table {
 };
 
 std::string Fixed(double value, int decimals);
+
+// The positive count given as "--name N" on the command line, or `fallback`.
+int CountOption(int argc, char** argv, const std::string& name, int fallback);
 std::string Mebibytes(long long bytes);
 
 }  // namespace orvu::bench

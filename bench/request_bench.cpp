@@ -10,7 +10,6 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -293,25 +292,14 @@ void Scale(LibrarySession& session, ServiceProcess& services, const std::vector<
   table.Print();
 }
 
-int ParseCount(const char* text) {
-  const long value = std::strtol(text, nullptr, 10);
-  return value > 0 ? static_cast<int>(value) : 1;
-}
-
 }  // namespace
 }  // namespace orvu::bench
 
 int main(int argc, char** argv) {
   using namespace orvu::bench;
-  int samples = 200;
-  int rounds = 20;
-  int only = 0;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--samples") samples = ParseCount(argv[i + 1]);
-    if (option == "--rounds") rounds = ParseCount(argv[i + 1]);
-    if (option == "--only") only = ParseCount(argv[i + 1]);
-  }
+  const int samples = CountOption(argc, argv, "--samples", 200);
+  const int rounds = CountOption(argc, argv, "--rounds", 20);
+  const int only = CountOption(argc, argv, "--only", 0);
   signal(SIGPIPE, SIG_IGN);
   try {
     // A registry that names the system; the adapters are this machine's.

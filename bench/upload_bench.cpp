@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -98,23 +97,13 @@ Run CurlUpload(ServiceProcess& services, const std::string& path, const std::str
   return run;
 }
 
-int ParseCount(const char* text) {
-  const long value = std::strtol(text, nullptr, 10);
-  return value > 0 ? static_cast<int>(value) : 1;
-}
-
 }  // namespace
 }  // namespace orvu::bench
 
 int main(int argc, char** argv) {
   using namespace orvu::bench;
-  int runs = 5;
-  int mebibytes = 64;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--runs") runs = ParseCount(argv[i + 1]);
-    if (option == "--mib") mebibytes = ParseCount(argv[i + 1]);
-  }
+  const int runs = CountOption(argc, argv, "--runs", 5);
+  const int mebibytes = CountOption(argc, argv, "--mib", 64);
   signal(SIGPIPE, SIG_IGN);
   try {
     const orvu::testing::ScopedRegistry registry;

@@ -151,6 +151,26 @@ TEST(AdaptersTest, MissingTreeFailsTheQuery) {
   SetSysfsNetRootForTesting("");
 }
 
+// Outside a test tree the list is the kernel's, read in one netlink dump:
+// the same adapters in the same order with the same addresses as the
+// attribute files of this machine's own /sys/class/net.
+TEST(AdaptersTest, KernelListAgreesWithTheMachinesOwnFiles) {
+  const auto fromKernel = ListNetworkAdapters();
+  SetSysfsNetRootForTesting("/sys/class/net");
+  const auto fromFiles = ListNetworkAdapters();
+  SetSysfsNetRootForTesting("");
+  if (!fromFiles) GTEST_SKIP() << "this machine has no /sys/class/net";
+  ASSERT_TRUE(fromKernel);
+  ASSERT_EQ(fromKernel->size(), fromFiles->size());
+  for (std::size_t i = 0; i < fromFiles->size(); ++i) {
+    const NetworkAdapter& kernel = (*fromKernel)[i];
+    const NetworkAdapter& file = (*fromFiles)[i];
+    EXPECT_EQ(kernel.name, file.name);
+    EXPECT_EQ(kernel.addressLength, file.addressLength) << file.name;
+    EXPECT_EQ(kernel.address, file.address) << file.name;
+  }
+}
+
 TEST(AdaptersTest, PnpInstanceIdNamesTheBus) {
   FakeSysfsNet net;
   net.Add("pci0", 7, "00:00:00:00:00:01", Bus::Pci);

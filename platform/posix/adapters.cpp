@@ -1,10 +1,20 @@
-// Network adapters on Linux, read from /sys/class/net in interface-index
-// order. An adapter's "PnpInstanceID" comes from its device: one on the
-// PCI bus answers "PCI\<address>", a USB one "USB\<device>", a virtual one
-// (no device) none. Loopback interfaces are not adapters.
+// Network adapters on Linux in interface-index order: the kernel's list of
+// links in one netlink dump (as GetAdaptersInfo is one call), or, under a
+// test root, the files of that /sys/class/net tree. An adapter's
+// "PnpInstanceID" comes from its device: one on the PCI bus answers
+// "PCI\<address>", a USB one "USB\<device>", a virtual one (no device)
+// none. Loopback interfaces are not adapters.
+#include <linux/if_arp.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -19,13 +29,24 @@ namespace fs = std::filesystem;
 // Room that one adapter entry takes in the 10,368-byte list.
 constexpr std::size_t kAdapterEntryBytes = 648;
 
+constexpr char kSysfsNet[] = "/sys/class/net";
+
 std::mutex g_rootLock;
-std::string g_root = "/sys/class/net";
+std::string g_root = kSysfsNet;
+bool g_testRoot = false;  // a test's tree stands in for the kernel's list
 
 std::string Root() {
   std::lock_guard guard(g_rootLock);
   return g_root;
 }
+
+bool UsingTestRoot() {
+  std::lock_guard guard(g_rootLock);
+  return g_testRoot;
+}
+
+// Adapters with their interface index, in no particular order.
+using IndexedAdapters = std::vector<std::pair<long, NetworkAdapter>>;
 
 using posix::ReadFirstLine;
 
@@ -50,19 +71,12 @@ bool ParseAddress(const std::string& text, NetworkAdapter& adapter) {
   return adapter.addressLength > 0;
 }
 
-}  // namespace
-
-void SetSysfsNetRootForTesting(const std::string& root) {
-  std::lock_guard guard(g_rootLock);
-  g_root = root.empty() ? "/sys/class/net" : root;
-}
-
-std::optional<std::vector<NetworkAdapter>> ListNetworkAdapters() {
-  const std::string root = Root();
+// The attribute files of a /sys/class/net tree: type, address, ifindex.
+std::optional<IndexedAdapters> LinksFromFiles(const std::string& root) {
   std::error_code error;
   fs::directory_iterator entries(root, error);
   if (error) return std::nullopt;
-  std::vector<std::pair<long, NetworkAdapter>> found;
+  IndexedAdapters found;
   for (const auto& entry : entries) {
     const std::string dir = root + '/' + entry.path().filename().string() + '/';
     if (ReadFirstLine(dir + "type") == "772") continue;  // loopback
@@ -72,11 +86,96 @@ std::optional<std::vector<NetworkAdapter>> ListNetworkAdapters() {
     const long index = std::strtol(ReadFirstLine(dir + "ifindex").c_str(), nullptr, 10);
     found.emplace_back(index, std::move(adapter));
   }
-  if (found.size() * kAdapterEntryBytes > kAdapterListBytes) return std::nullopt;
-  std::sort(found.begin(), found.end(),
+  return found;
+}
+
+class SocketCloser {
+ public:
+  explicit SocketCloser(int fd) : fd_(fd) {}
+  ~SocketCloser() { ::close(fd_); }
+  SocketCloser(const SocketCloser&) = delete;
+  SocketCloser& operator=(const SocketCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+// One link of the dump, skipping a loopback and a link without an address
+// as the reading of the files does.
+void ReadLink(nlmsghdr* header, IndexedAdapters& found) {
+  const auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(header));
+  if (info->ifi_type == ARPHRD_LOOPBACK) return;
+  NetworkAdapter adapter;
+  int length = static_cast<int>(IFLA_PAYLOAD(header));
+  for (auto* attribute = IFLA_RTA(info); RTA_OK(attribute, length);
+       attribute = RTA_NEXT(attribute, length)) {
+    const auto* data = static_cast<const char*>(RTA_DATA(attribute));
+    const std::size_t size = RTA_PAYLOAD(attribute);
+    if (attribute->rta_type == IFLA_IFNAME) {
+      adapter.name.assign(data, strnlen(data, size));
+    } else if (attribute->rta_type == IFLA_ADDRESS) {
+      adapter.addressLength = static_cast<std::uint32_t>(std::min(size, adapter.address.size()));
+      std::memcpy(adapter.address.data(), data, adapter.addressLength);
+    }
+  }
+  if (adapter.name.empty() || adapter.addressLength == 0) return;
+  found.emplace_back(info->ifi_index, std::move(adapter));
+}
+
+// The kernel's links in one RTM_GETLINK dump; nullopt when it cannot be read.
+std::optional<IndexedAdapters> LinksFromKernel() {
+  const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (fd < 0) return std::nullopt;
+  const SocketCloser closer(fd);
+  struct {
+    nlmsghdr header;
+    ifinfomsg info;
+  } request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = RTM_GETLINK;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = 1;
+  request.info.ifi_family = AF_UNSPEC;
+  if (::send(fd, &request, sizeof request, 0) != static_cast<ssize_t>(sizeof request)) {
+    return std::nullopt;
+  }
+  IndexedAdapters found;
+  std::vector<char> buffer(32768);
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    int length = static_cast<int>(got);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
+         header = NLMSG_NEXT(header, length)) {
+      if (header->nlmsg_seq != request.header.nlmsg_seq) continue;
+      // A dump that the kernel saw change under it is read again by the files.
+      if (header->nlmsg_type == NLMSG_ERROR || (header->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
+        return std::nullopt;
+      }
+      if (header->nlmsg_type == NLMSG_DONE) return found;
+      if (header->nlmsg_type == RTM_NEWLINK) ReadLink(header, found);
+    }
+  }
+}
+
+}  // namespace
+
+void SetSysfsNetRootForTesting(const std::string& root) {
+  std::lock_guard guard(g_rootLock);
+  g_testRoot = !root.empty();
+  g_root = root.empty() ? kSysfsNet : root;
+}
+
+std::optional<std::vector<NetworkAdapter>> ListNetworkAdapters() {
+  std::optional<IndexedAdapters> found;
+  if (!UsingTestRoot()) found = LinksFromKernel();
+  if (!found) found = LinksFromFiles(Root());
+  if (!found || found->size() * kAdapterEntryBytes > kAdapterListBytes) return std::nullopt;
+  std::sort(found->begin(), found->end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<NetworkAdapter> adapters;
-  for (auto& [index, adapter] : found) adapters.push_back(std::move(adapter));
+  for (auto& [index, adapter] : *found) adapters.push_back(std::move(adapter));
   return adapters;
 }
 

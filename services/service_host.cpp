@@ -70,6 +70,7 @@ struct ServiceHost::Listener {
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
   int boundPort = 0;
+  int listeningSocket = -1;  // set by the socket options when the server binds
 };
 
 ServiceHost::ServiceHost(Config config, Hooks hooks)
@@ -117,10 +118,13 @@ void ServiceHost::Start() {
     server.set_tcp_nodelay(true);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second
     // instance bind the same port and take a share of the connections:
-    // a port in use must fail the start instead.
-    server.set_socket_options([](socket_t socket) {
+    // a port in use must fail the start instead. The socket is kept, as its
+    // backlog is widened once it is bound (below).
+    Listener* bound = listener.get();
+    server.set_socket_options([bound](socket_t socket) {
       int yes = 1;
       setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      bound->listeningSocket = socket;
     });
     const Listener* self = listener.get();
     server.Get(".*", [this, self](const httplib::Request& request, httplib::Response& response) {
@@ -154,15 +158,6 @@ void ServiceHost::Start() {
       });
     }
 
-    // cpp-httplib's listening socket keeps a backlog of 5 (compiled into
-    // Debian's shared library): dozens of clients connecting at once would
-    // see connections dropped and retried a second later. Widen it once bound.
-    int listening = -1;
-    server.set_socket_options([&listening](socket_t socket) {
-      httplib::default_socket_options(socket);
-      listening = socket;
-    });
-
     const std::string& host = listener->address.host;
     if (listener->address.port == 0) {
       listener->boundPort = server.bind_to_any_port(host);
@@ -172,7 +167,10 @@ void ServiceHost::Start() {
     if (listener->boundPort <= 0) {
       throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(listener->address.port));
     }
-    if (listening >= 0) ::listen(listening, SOMAXCONN);
+    // cpp-httplib listens with a backlog of 5 (compiled into Debian's shared
+    // library): dozens of clients connecting at once would see connections
+    // dropped and retried a second later.
+    if (listener->listeningSocket >= 0) ::listen(listener->listeningSocket, SOMAXCONN);
     listener->thread = std::thread([&server] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

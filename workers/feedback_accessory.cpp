@@ -34,16 +34,16 @@ AccessoryRecord MakeAccessory(const WideString& path, bool kind) {
   return record;
 }
 
-std::optional<std::string> ReadAccessoryData(const AccessoryRecord& record) {
+std::optional<AccessoryData> ReadAccessoryData(const AccessoryRecord& record) {
   std::optional<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(record.path);
   if (!file) return std::nullopt;
   const std::size_t pieces = record.pieceCount > 0 ? static_cast<std::size_t>(record.pieceCount) : 0;
   if (pieces > std::numeric_limits<std::size_t>::max() / AccessoryRecord::kPieceBytes) {
     return std::nullopt;
   }
-  std::string data;
+  std::unique_ptr<char[]> data;
   try {
-    data.resize(pieces * AccessoryRecord::kPieceBytes);
+    data = std::make_unique_for_overwrite<char[]>(pieces * AccessoryRecord::kPieceBytes);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
@@ -51,10 +51,9 @@ std::optional<std::string> ReadAccessoryData(const AccessoryRecord& record) {
   // one that shrank gives what remains.
   std::size_t filled = 0;
   for (std::size_t piece = 0; piece < pieces; ++piece) {
-    filled += file->Read(data.data() + filled, AccessoryRecord::kPieceBytes);
+    filled += file->Read(data.get() + filled, AccessoryRecord::kPieceBytes);
   }
-  data.resize(filled);
-  return data;
+  return AccessoryData(std::move(data), filled);
 }
 
 std::string BuildFeedbackForm(const AccessoryRecord* record, const WideString& contact,

@@ -3,8 +3,10 @@
 #define ORVU_WORKERS_FEEDBACK_ACCESSORY_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "codec/text_convert.h"
 
@@ -23,10 +25,24 @@ struct AccessoryRecord {
 // A record with its size measured now; the number is left for the caller.
 AccessoryRecord MakeAccessory(const WideString& path, bool kind);
 
+// An attachment's bytes, read whole. The buffer is not zero-filled first:
+// every byte it shows was read from the file, and filling tens of
+// megabytes only to overwrite them costs as much as a third of the read.
+class AccessoryData {
+ public:
+  AccessoryData(std::unique_ptr<char[]> bytes, std::size_t size)
+      : bytes_(std::move(bytes)), size_(size) {}
+  std::string_view View() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
+
 // The file's bytes, read in pieceCount pieces into one buffer sized from
 // the piece count; nullopt when the file cannot be opened (or is too large
 // to hold in memory).
-std::optional<std::string> ReadAccessoryData(const AccessoryRecord& record);
+std::optional<AccessoryData> ReadAccessoryData(const AccessoryRecord& record);
 
 // The suggestion text of one upload: userid, filetype, filenum, contact,
 // feedbackcontent. Without a record filetype and filenum are "-1".

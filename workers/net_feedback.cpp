@@ -55,10 +55,10 @@ void CNet_Feedback::SubmitAll(const Submission& submission) {
   }
   for (const AccessoryRecord& record : submission.accessories) {
     // A file that cannot be read ends the submission here.
-    const std::optional<std::string> data = ReadAccessoryData(record);
+    const std::optional<AccessoryData> data = ReadAccessoryData(record);
     if (!data) return;
     const std::string form = BuildFeedbackForm(&record, submission.contact, submission.feedback);
-    HttpPostForm(this, address, form, *data, WideToUtf8(record.fileName), &DiscardAnswer);
+    HttpPostForm(this, address, form, data->View(), WideToUtf8(record.fileName), &DiscardAnswer);
   }
 }
 

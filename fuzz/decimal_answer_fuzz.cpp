@@ -1,4 +1,5 @@
-// The readers of the services' decimal codes over any answer: the short
+// The readers of the services' decimal codes over any answer: the login
+// answer's code and the login status (LeadingNumber), and the short
 // membership answers (ReadDecimalAnswer). Each must agree with the reading
 // written out here: white space, an optional sign, digits up to the first
 // other byte (the first zero byte ends the text), clamped to 32 bits.
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "data/decimal_answer.h"
+#include "workers/leading_number.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string answer(reinterpret_cast<const char*>(data), size);
   answer.shrink_to_fit();
   const std::int32_t expected = ExpectedCode(answer);
+  if (orvu::LeadingNumber(answer) != expected) std::abort();
   if (orvu::ReadDecimalAnswer(answer) != expected) std::abort();
   return 0;
 }

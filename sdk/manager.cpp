@@ -94,7 +94,21 @@ void CNet_Manager::CreateFeedback() {
   feedback_->StartRewardFetch();
 }
 
+void CNet_Manager::StopStartingOperations() {
+  // Every worker at once, so that none starts a waiting operation while
+  // the clean-up waits for another's running one.
+  if (email_) email_->StopStartingOperations();
+  if (third_) third_->StopStartingOperations();
+  if (pollLogin_) pollLogin_->StopStartingOperations();
+  if (userInfo_) userInfo_->StopStartingOperations();
+  if (feedback_) feedback_->StopStartingOperations();
+  if (officeUserInfo_) officeUserInfo_->StopStartingOperations();
+}
+
 CNet_Manager::~CNet_Manager() {
+  // What already runs is waited for below, side by side; what waits is
+  // dropped now. Every payment address is still delivered.
+  StopStartingOperations();
   // Slot order; each destructor waits for the threads of its worker.
   email_.reset();
   third_.reset();

@@ -37,6 +37,7 @@ class CNet_Manager {
  private:
   CNet_Manager() = default;
   bool StartUp();
+  void StopStartingOperations();
   void CreateEmail();
   void CreateThird();
   void CreatePay();

@@ -20,9 +20,14 @@ std::string ServiceBase(CMembershipRecordWorker::Form::Service service) {
 }  // namespace
 
 CMembershipRecordWorker::~CMembershipRecordWorker() {
+  StopStartingOperations();
+  queue_.Close();
+}
+
+void CMembershipRecordWorker::StopStartingOperations() {
   // A request still running sends nothing more; one still waiting is dropped.
   SetNotifiers(nullptr, nullptr);
-  queue_.Close();
+  queue_.Stop();
 }
 
 std::string CMembershipRecordWorker::BuildQuery(const std::string& userId) const {

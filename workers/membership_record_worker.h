@@ -38,6 +38,9 @@ class CMembershipRecordWorker : public CCurlWrapper {
   // queues the request; returns at once. A request made while another runs
   // waits for it.
   void Request(std::string userId);
+  // The clean-up has begun: drops the requests still waiting and starts no
+  // more; the running one goes on but sends nothing.
+  void StopStartingOperations();
 
  protected:
   explicit CMembershipRecordWorker(const Form& form) : form_(form) {}

@@ -39,6 +39,9 @@ class CNet_Email : public CCurlWrapper {
   // queues the operation with its own copy of them. Operations run one
   // after another on the worker's thread; the caller never waits for one.
   void Dispatch(AccountOperation operation, const FieldWriter& store);
+  // The clean-up has begun: drops the operations still waiting and starts
+  // no more; the running one goes on and reports.
+  void StopStartingOperations() { queue_.Stop(); }
 
  private:
   void Run(AccountOperation operation, const AccountFields& fields);

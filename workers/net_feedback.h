@@ -36,6 +36,9 @@ class CNet_Feedback : public CCurlWrapper {
   // Takes the files named so far and the two texts; the submission runs on
   // the worker's thread after any that was submitted before it.
   void Submit(WideString feedback, WideString contact);
+  // The clean-up has begun: drops a submission still waiting; the running
+  // one and the reward fetch go on and report.
+  void StopStartingOperations() { submissions_.Stop(); }
 
   // Starts fetching the reward list at once (the last start-up step).
   void StartRewardFetch();

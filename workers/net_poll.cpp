@@ -47,11 +47,17 @@ bool CNet_Poll::Polling() {
   return startCount_ != 0;
 }
 
-void CNet_Poll::Shutdown() {
+void CNet_Poll::StopStartingOperations() {
   // A step still running sends nothing from now on.
   loggedOut_.store(nullptr);
   failed_.store(nullptr);
-  CNet_Poll::Stop();
+  Stop();
+}
+
+void CNet_Poll::Shutdown() {
+  loggedOut_.store(nullptr);
+  failed_.store(nullptr);
+  CNet_Poll::Stop();  // no virtual call from a destructor
   PollTimerGate::Instance().WaitIdle(this);
   // No callback runs any more; the timer's thread ends with the poll.
   platform::JoinKilledTimers();

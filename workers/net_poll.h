@@ -29,6 +29,9 @@ class CNet_Poll : public CCurlWrapper {
   // Ends polling; a step that runs finishes. May be called from a step.
   virtual void Stop();
   bool Polling();
+  // The clean-up has begun: ends polling; a step that runs finishes but
+  // sends nothing. Never waits.
+  void StopStartingOperations();
 
  protected:
   CNet_Poll();

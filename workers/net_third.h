@@ -28,6 +28,9 @@ class CNet_Third : public CCurlWrapper {
   // login started later cannot change the kind of one still waiting or
   // running; logins run one after another.
   void StartLogin(THIRD_LOGIN_WAY way);
+  // The clean-up has begun: drops the logins still waiting and starts no
+  // more; the running one goes on and reports.
+  void StopStartingOperations() { logins_.Stop(); }
 
   // Where the picture of `userId` is stored: the avatar folder, then the
   // MD5 of the user id and ".jpg". Nothing is created. nullopt when the

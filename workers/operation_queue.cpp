@@ -37,12 +37,17 @@ void OperationQueue::Drain() {
   }
 }
 
+void OperationQueue::Stop() {
+  std::lock_guard guard(lock_);
+  closed_ = true;
+  waiting_.clear();
+}
+
 void OperationQueue::Close() {
+  Stop();
   platform::Thread runner;
   {
     std::lock_guard guard(lock_);
-    closed_ = true;
-    waiting_.clear();
     runner = std::move(runner_);
   }
   runner.Join();

@@ -21,9 +21,12 @@ class OperationQueue {
   OperationQueue(const OperationQueue&) = delete;
   OperationQueue& operator=(const OperationQueue&) = delete;
 
-  // Queues an operation; ignored once the queue is closed.
+  // Queues an operation; ignored once the queue is stopped or closed.
   void Post(Operation operation);
-  // Drops the operations that have not started, waits for the running one.
+  // Drops the operations that have not started and takes no more; the
+  // running one goes on. Never waits.
+  void Stop();
+  // Stops, then waits for the running operation.
   void Close();
   // True while an operation runs or waits.
   bool Busy();

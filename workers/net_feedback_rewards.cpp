@@ -15,11 +15,12 @@ void CNet_Feedback::StartRewardFetch() {
 void CNet_Feedback::RewardFetchThread() {
   rewardAnswer_.clear();
   const std::string query = BuildRewardQuery();
-  HttpGet(this, &AppendRewardPiece, CurrentEndpoints().payBase + "getRewardVipInfo?paraInfo=",
-          query);
-  // A short answer (none at all after a transport failure) leaves the
-  // list as it was; anything longer replaces it, even with nothing.
-  if (rewardAnswer_.size() > 3) StoreRewardAnswer(ReadRewardList(rewardAnswer_));
+  const std::int16_t result = HttpGet(
+      this, &AppendRewardPiece, CurrentEndpoints().payBase + "getRewardVipInfo?paraInfo=", query);
+  // A failed transfer (a connection dropped or timed out mid-answer
+  // included) or a short answer leaves the list as it was; any longer
+  // answer replaces it, even with nothing.
+  if (result == 0 && rewardAnswer_.size() > 3) StoreRewardAnswer(ReadRewardList(rewardAnswer_));
   Notify(progress_, kRewardsFetched, EmptyTextPayload());
 }
 

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/posix/xdg_dirs.h"
 
 namespace orvu::platform {
 namespace {
@@ -25,16 +25,9 @@ WideString FromNative(const std::string& path) {
 NetChar PathSeparator() { return u'/'; }
 
 std::optional<WideString> AppDataFolder() {
-  std::string folder;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-    folder = data;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    folder = std::string(home) + "/.local/share";
-  } else {
-    return std::nullopt;
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return FromNative(folder);
+  const std::optional<std::string> folder = XdgBaseDir("XDG_DATA_HOME", ".local/share");
+  if (!folder) return std::nullopt;
+  return FromNative(*folder);
 }
 
 bool PathExists(const WideString& path) {

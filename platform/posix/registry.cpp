@@ -4,9 +4,9 @@
 // registry. Key paths and value names compare without regard to case, as
 // on Windows. String values are taken as the bytes the file holds (UTF-16
 // files are read as UTF-8).
-#include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/posix/xdg_dirs.h"
 #include "platform/posix/small_files.h"
 
 namespace orvu::platform {
@@ -22,15 +22,8 @@ std::string Lower(std::string text) {
 }
 
 std::string RegistryFilePath() {
-  std::string base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
-    base = config;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    base = std::string(home) + "/.config";
-  } else {
-    return {};
-  }
-  return base + "/orvumember/registry.reg";
+  const std::optional<std::string> base = XdgBaseDir("XDG_CONFIG_HOME", ".config");
+  return base ? *base + "/orvumember/registry.reg" : std::string();
 }
 
 std::string ReadFileText(const std::string& path) {

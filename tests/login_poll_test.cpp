@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/platform.h"
 #include "sdk/current_user.h"
 #include "tests/support/passport_expectations.h"
+#include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
 #include "workers/net_poll_login.h"
 
@@ -176,16 +176,9 @@ TEST(LoginPollStartTest, AStartWithoutTimerLeavesThePollStopped) {
 namespace orvu {
 namespace {
 
-std::size_t ThreadCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    ++count;
-  }
-  return count;
-}
-
 TEST_F(LoginPollTest, CleanUpLeavesNoThreadOfTheWatchBehind) {
-  const std::size_t before = ThreadCount();
+  // Once the start-up's reward fetch thread has ended too.
+  const std::size_t before = testing::QuietResources().threads;
   Services().Script(Service::Passport, kStatusPath, ScriptedAnswer::Body("1"));
   NetSDK_LoginPoll(u"u9");
   ASSERT_EQ(WaitForStatusRequests(2).size(), 2u);  // the timer has fired, twice
@@ -195,7 +188,7 @@ TEST_F(LoginPollTest, CleanUpLeavesNoThreadOfTheWatchBehind) {
   NetSDK_CleanUp();
   // NetSDK_CleanUp has returned: no thread of the library is left, not even
   // the timers' own.
-  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_LE(testing::CurrentResources().threads, before);
 }
 
 }  // namespace

@@ -145,9 +145,14 @@ std::optional<IndexedAdapters> LinksFromKernel() {
     const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::nullopt;
+    // Signed, so that NLMSG_NEXT ends the walk when the rest runs short;
+    // NLMSG_OK then compares it with the unsigned message length.
     int length = static_cast<int>(got);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
     for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
          header = NLMSG_NEXT(header, length)) {
+#pragma GCC diagnostic pop
       if (header->nlmsg_seq != request.header.nlmsg_seq) continue;
       // A dump that the kernel saw change under it is read again by the files.
       if (header->nlmsg_type == NLMSG_ERROR || (header->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {

@@ -9,15 +9,7 @@
 #include "orvumember/netsdk.h"
 #include "sdk/browser_handoff.h"
 
-namespace {
-
-bool EndsWithSeparator(const orvu::WideString& payload) {
-  const orvu::WideString separator = u"<?>";
-  return payload.size() >= separator.size() &&
-         payload.compare(payload.size() - separator.size(), separator.size(), separator) == 0;
-}
-
-}  // namespace
+using orvu::fuzz::EndsWith;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -27,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const orvu::WideString address = orvu::fuzz::WideFromBytes(data + 2, size - 2);
 
   const orvu::WideString login = orvu::ReadLoginPageAddress(address, capacity);
-  if (login != u"user_error" && (login.size() >= capacity || !EndsWithSeparator(login))) {
+  if (login != u"user_error" && (login.size() >= capacity || !EndsWith(login, u"<?>"))) {
     std::abort();
   }
   const orvu::WideString pay = orvu::ReadPayPageAddress(address);
-  if (!pay.empty() && !EndsWithSeparator(pay)) std::abort();
+  if (!pay.empty() && !EndsWith(pay, u"<?>")) std::abort();
   return 0;
 }

@@ -10,4 +10,8 @@ std::basic_string<NetChar> WideFromBytes(const std::uint8_t* data, std::size_t s
   return text;
 }
 
+bool EndsWith(std::basic_string_view<NetChar> text, std::basic_string_view<NetChar> suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
 }  // namespace orvu::fuzz

@@ -7,16 +7,13 @@
 
 #include "codec/text_convert.h"
 #include "data/membership_records.h"
+#include "fuzz/fuzz_text.h"
 #include "platform/platform.h"
 
 namespace {
 
 void ExpectRecord(const orvu::WideString& record) {
-  const orvu::WideString separator = u"<;>";
-  if (record.size() < separator.size() ||
-      record.compare(record.size() - separator.size(), separator.size(), separator) != 0) {
-    std::abort();
-  }
+  if (!orvu::fuzz::EndsWith(record, u"<;>")) std::abort();
 }
 
 }  // namespace

@@ -8,17 +8,13 @@
 
 #include "data/reward_list.h"
 #include "data/reward_store.h"
+#include "fuzz/fuzz_text.h"
 #include "orvumember/netsdk.h"
 
 namespace {
 
 void ExpectItem(const orvu::WideString& item) {
-  const orvu::WideString separator = u"<?>";
-  if (item.empty()) return;
-  if (item.size() < separator.size() ||
-      item.compare(item.size() - separator.size(), separator.size(), separator) != 0) {
-    std::abort();
-  }
+  if (!item.empty() && !orvu::fuzz::EndsWith(item, u"<?>")) std::abort();
 }
 
 void ExpectTerminated(const NetChar* buffer) {

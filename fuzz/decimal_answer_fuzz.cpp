@@ -1,7 +1,6 @@
-// The readers of the services' decimal codes over any answer: the login
-// answer's code and the login status (LeadingNumber), and the short
-// membership answers (ReadDecimalAnswer). Each must agree with the reading
-// written out here: white space, an optional sign, digits up to the first
+// The reader of the services' decimal codes over any answer (the login
+// answer's code, the login status and the short membership answers). It
+// must agree with the reading written out here: white space, an optional sign, digits up to the first
 // other byte (the first zero byte ends the text), clamped to 32 bits.
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +8,6 @@
 #include <string>
 
 #include "data/decimal_answer.h"
-#include "workers/leading_number.h"
 
 namespace {
 
@@ -36,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string answer(reinterpret_cast<const char*>(data), size);
   answer.shrink_to_fit();
   const std::int32_t expected = ExpectedCode(answer);
-  if (orvu::LeadingNumber(answer) != expected) std::abort();
   if (orvu::ReadDecimalAnswer(answer) != expected) std::abort();
   return 0;
 }

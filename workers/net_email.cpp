@@ -7,7 +7,7 @@
 #include "net/service_endpoints.h"
 #include "sdk/current_user.h"
 #include "workers/account_queries.h"
-#include "workers/leading_number.h"
+#include "data/decimal_answer.h"
 
 namespace orvu {
 namespace {
@@ -78,7 +78,7 @@ void CNet_Email::HandleResult(AccountOperation operation, const AccountFields& f
     text += "&";
     text += fields.account;
   }
-  if (operation == AccountOperation::Login && LeadingNumber(answer) == 0) StoreLoginData(answer);
+  if (operation == AccountOperation::Login && ReadDecimalAnswer(answer) == 0) StoreLoginData(answer);
   resultText_ = AnsiToWide(text);
   if (operation == AccountOperation::Logout) {
     Notify(notifiers_.loggedOut, 0, 0);  // the answer itself is not shown

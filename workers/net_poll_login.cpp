@@ -2,7 +2,7 @@
 
 #include "net/service_endpoints.h"
 #include "workers/account_queries.h"
-#include "workers/leading_number.h"
+#include "data/decimal_answer.h"
 
 namespace orvu {
 namespace {
@@ -53,7 +53,7 @@ int CNet_PollLogin::PollOnce() {
 
 int CNet_PollLogin::OnPollAnswer(std::string answer) {
   // Anything that is not a number, an error page for instance, reads as 0.
-  const std::int32_t value = LeadingNumber(answer);
+  const std::int32_t value = ReadDecimalAnswer(answer);
   active_.store(value);
   if (value == 0) {
     Stop();

@@ -11,13 +11,21 @@ void OperationQueue::Post(Operation operation) {
   {
     std::lock_guard guard(lock_);
     if (closed_) return;
-    waiting_.push_back(std::move(operation));
-    if (running_) return;
+    if (running_) {
+      waiting_.push_back(std::move(operation));
+      return;
+    }
     running_ = true;
     // The previous runner has left its loop; it is joined below, outside
     // the lock, and has nothing left to do but return.
     finished = std::move(runner_);
-    runner_ = platform::Thread([this] { Drain(); });
+    // An operation posted to an idle queue is handed to its thread at once:
+    // it has started, as with a thread of its own, and is never dropped.
+    runner_ = platform::Thread([this, first = std::move(operation)]() mutable {
+      first();
+      first = nullptr;
+      Drain();
+    });
   }
 }
 

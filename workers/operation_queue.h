@@ -1,7 +1,9 @@
 // Runs a worker's operations one after another on a thread of the worker,
 // in the order they were posted. Posting never blocks the caller on a
-// running operation. Closing drops what still waits and waits for the
-// running one, so no thread outlives the worker.
+// running operation. An operation posted while none runs starts at once;
+// one posted while another runs waits behind it. Stopping drops what still
+// waits, closing also waits for the running one, so no thread outlives the
+// worker.
 #ifndef ORVU_WORKERS_OPERATION_QUEUE_H
 #define ORVU_WORKERS_OPERATION_QUEUE_H
 
@@ -23,8 +25,8 @@ class OperationQueue {
 
   // Queues an operation; ignored once the queue is stopped or closed.
   void Post(Operation operation);
-  // Drops the operations that have not started and takes no more; the
-  // running one goes on. Never waits.
+  // Drops the operations that wait behind the running one and takes no
+  // more; the running one goes on. Never waits.
   void Stop();
   // Stops, then waits for the running operation.
   void Close();

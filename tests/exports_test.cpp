@@ -42,7 +42,7 @@ const char* const kExports[] = {
     "_Z11NetSDK_FreePv",
 };
 const char* const kHostWindowApi[] = {"NetHost_CreateWindow", "NetHost_PumpMessages",
-                                      "NetHost_DestroyWindow"};
+                                      "NetHost_WindowEventFd", "NetHost_DestroyWindow"};
 
 struct LibraryCloser {
   void operator()(void* handle) const { dlclose(handle); }

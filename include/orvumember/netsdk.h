@@ -224,6 +224,15 @@ NETSDK_API void* NetHost_CreateWindow(const char16_t* title, NetHostWndProc proc
 // as at least one was dispatched and none is waiting, or when the time is up
 // (0: only what is already waiting). Returns how many were dispatched.
 NETSDK_API int NetHost_PumpMessages(void* window, int timeout_ms);
+// For hosts with an event loop of their own (g_unix_fd_add, QSocketNotifier,
+// epoll): a file descriptor that is readable while messages wait for the
+// window and not readable once none waits. When it fires, call
+// NetHost_PumpMessages(window, 0) on the owner thread. The descriptor
+// belongs to the window: never read or close it; NetHost_DestroyWindow
+// closes it. -1 for an unknown window. Once a host has asked for it, an
+// owner idle in its own loop is not hung; it counts as hung only when a
+// message has waited 5 seconds for it, or a window procedure runs that long.
+NETSDK_API int NetHost_WindowEventFd(void* window);
 NETSDK_API void NetHost_DestroyWindow(void* window);
 }
 #endif

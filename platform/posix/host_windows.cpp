@@ -1,5 +1,10 @@
 // The window-manager stand-in on Linux: host windows with titles, found by
 // title and sent messages that their owner thread dispatches while it pumps.
+// Each window also has an eventfd, readable while messages wait for it, so
+// that a host with an event loop of its own pumps only when there is work.
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -26,6 +31,33 @@ struct PendingMessage {
   bool abandoned = false;
 };
 
+// The window's event source: readable exactly while its queue is not empty.
+// Every change of the queue is followed by Sync, under the table lock.
+class QueueSignal {
+ public:
+  QueueSignal() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~QueueSignal() { Close(); }
+  QueueSignal(const QueueSignal&) = delete;
+  QueueSignal& operator=(const QueueSignal&) = delete;
+
+  int Fd() const { return fd_; }
+  void Sync(bool messagesWait) {
+    if (fd_ < 0 || messagesWait == signalled_) return;
+    std::uint64_t value = 1;
+    const ssize_t done = messagesWait ? write(fd_, &value, sizeof value) : read(fd_, &value, sizeof value);
+    if (done == sizeof value) signalled_ = messagesWait;
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    signalled_ = false;
+  }
+
+ private:
+  int fd_;
+  bool signalled_ = false;
+};
+
 struct Window {
   std::u16string title;
   NetHostWndProc proc = nullptr;
@@ -33,8 +65,13 @@ struct Window {
   std::thread::id owner;
   std::deque<std::shared_ptr<PendingMessage>> queue;
   bool waitingInPump = false;     // the owner is inside the pump, idle
+  bool dispatching = false;       // the owner is inside the window procedure
   Clock::time_point lastActivity;  // the owner last took or finished a message
   std::condition_variable arrived;  // the owner waits on it for messages
+  QueueSignal signal;
+  // The host asked for the event fd: it waits for messages in a loop of its
+  // own, so an empty queue means the owner is idle, not hung.
+  bool eventDriven = false;
 };
 
 struct WindowTable {
@@ -67,6 +104,7 @@ bool TitlesEqual(const std::u16string& a, const NetChar* b) {
 }
 
 bool IsHung(const Window& window, Clock::time_point now) {
+  if (window.eventDriven && window.queue.empty() && !window.dispatching) return false;
   return !window.waitingInPump && now - window.lastActivity > Scaled(kHungThreshold);
 }
 
@@ -105,7 +143,11 @@ bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uin
   pending->message = message;
   pending->wParam = wParam;
   pending->lParam = lParam;
+  // An event-driven owner was idle in its own loop until now: the hung
+  // threshold counts from the moment a message waits for it.
+  if (window->eventDriven && window->queue.empty()) window->lastActivity = Clock::now();
   window->queue.push_back(pending);
+  window->signal.Sync(true);
   window->arrived.notify_all();
 
   const auto start = Clock::now();
@@ -120,6 +162,7 @@ bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uin
       if (!pending->started) {
         auto& queue = window->queue;
         queue.erase(std::remove(queue.begin(), queue.end(), pending), queue.end());
+        window->signal.Sync(!queue.empty());
       }
       pending->abandoned = true;
       return false;
@@ -160,12 +203,15 @@ extern "C" NETSDK_API int NetHost_PumpMessages(void* windowHandle, int timeoutMs
     while (!window->queue.empty()) {
       auto pending = window->queue.front();
       window->queue.pop_front();
+      window->signal.Sync(!window->queue.empty());
       pending->started = true;
       window->waitingInPump = false;
+      window->dispatching = true;
       window->lastActivity = Clock::now();
       guard.unlock();
       window->proc(window->user, pending->message, pending->wParam, pending->lParam);
       guard.lock();
+      window->dispatching = false;
       pending->done = true;
       window->lastActivity = Clock::now();
       ++dispatched;
@@ -180,12 +226,22 @@ extern "C" NETSDK_API int NetHost_PumpMessages(void* windowHandle, int timeoutMs
   return dispatched;
 }
 
+extern "C" NETSDK_API int NetHost_WindowEventFd(void* windowHandle) {
+  const auto handle = reinterpret_cast<std::uintptr_t>(windowHandle);
+  std::lock_guard guard(Table().lock);
+  std::shared_ptr<Window> window = orvu::platform::Lookup(handle);
+  if (!window || window->signal.Fd() < 0) return -1;
+  window->eventDriven = true;
+  return window->signal.Fd();
+}
+
 extern "C" NETSDK_API void NetHost_DestroyWindow(void* windowHandle) {
   const auto handle = reinterpret_cast<std::uintptr_t>(windowHandle);
   std::lock_guard guard(Table().lock);
   auto found = Table().live.find(handle);
   if (found == Table().live.end()) return;
   found->second->queue.clear();  // senders see the window gone and give up
+  found->second->signal.Close();  // the fd belongs to the window
   Table().live.erase(found);
   Table().progress.notify_all();
 }

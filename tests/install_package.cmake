@@ -1,9 +1,10 @@
 # Installs the build into a fresh prefix and builds the example host there,
-# once through the CMake package and once through pkg-config, then runs it:
+# once through the CMake package and once through pkg-config, then runs it
+# against the reference services (SERVICES, the orvu-services program):
 # what host developers get must work without the build tree.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
-#         -DCXX_FLAGS=... -P install_package.cmake
-foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR)
+#         -DSERVICES=... -DCXX_FLAGS=... -P install_package.cmake
+foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR SERVICES)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "install_package.cmake needs -D${variable}=...")
   endif()
@@ -36,23 +37,22 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/login-host -B ${WORK_DIR}/example
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_FLAGS=${flags} -DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/example)
 
-# The example logs in against whatever the development settings name; an
-# answer or a failure message both prove that the installed library works.
-run(${WORK_DIR}/example/login-host nobody@orvu.test secret)
-if(NOT run_output MATCHES "login (answered|failed)")
-  message(FATAL_ERROR "the example host got no message:\n${run_output}")
-endif()
-message(STATUS "example host (CMake package): ${run_output}")
-
-# pkg-config, with nothing but the installed .pc file to go by.
+# pkg-config, with nothing but the installed .pc file to go by: the guide's
+# one line, word for word, once finding the library at run time through
+# LD_LIBRARY_PATH and once through an rpath.
 set(ENV{PKG_CONFIG_PATH} ${libdir}/pkgconfig)
-run(pkg-config --cflags --libs orvumember)
-separate_arguments(pc_flags UNIX_COMMAND "${run_output}")
-separate_arguments(extra UNIX_COMMAND "${flags}")
-run(c++ -std=c++17 ${extra} ${SOURCE_DIR}/examples/login-host/main.cpp ${pc_flags} -pthread
-  -o ${WORK_DIR}/login-host-pc)
-set(ENV{LD_LIBRARY_PATH} ${libdir})
-run(${WORK_DIR}/login-host-pc nobody@orvu.test secret)
-if(NOT run_output MATCHES "login (answered|failed)")
-  message(FATAL_ERROR "the pkg-config example host got no message:\n${run_output}")
-endif()
+set(host ${SOURCE_DIR}/examples/login-host/main.cpp)
+set(one_line "c++ ${flags} ${host} $(pkg-config --cflags --libs orvumember)")
+run(sh -c "${one_line} -o ${WORK_DIR}/login-host-pc")
+run(sh -c "${one_line} -Wl,-rpath,${libdir} -o ${WORK_DIR}/login-host-rpath")
+unset(ENV{PKG_CONFIG_PATH})
+file(WRITE ${WORK_DIR}/login-host-ld-path
+  "#!/bin/sh\nLD_LIBRARY_PATH='${libdir}' exec '${WORK_DIR}/login-host-pc' \"$@\"\n")
+file(CHMOD ${WORK_DIR}/login-host-ld-path PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# Each host against no services, a wrong password and a right one: exit 0
+# only for the login, and the failure said in words.
+run(bash ${SOURCE_DIR}/tests/login_host_outcomes.sh ${WORK_DIR}/outcomes ${SERVICES}
+  ${prefix}/bin/orvu ${libdir}/liborvumember.so.1
+  ${WORK_DIR}/example/login-host ${WORK_DIR}/login-host-ld-path ${WORK_DIR}/login-host-rpath)
+message(STATUS "example hosts:\n${run_output}")

@@ -2,7 +2,7 @@
 // built with the same settings, on this machine.
 //
 //   orvu-services --data DIR [--settings INI] [--ansi-code-page N]
-//                 [--cert PEM --cert-key PEM] [--quiet]
+//                 [--cert PEM --cert-key PEM] [--quiet] | --help
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -12,16 +12,21 @@
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: orvu-services --data DIR [--settings INI] [--ansi-code-page N]\n"
-               "                     [--cert PEM --cert-key PEM] [--quiet]\n"
-               "  --data DIR           folder of the services' state (created when missing)\n"
-               "  --settings INI       build settings file (default: this build's)\n"
-               "  --ansi-code-page N   the clients' ANSI code page, e.g. 936 or 1252\n"
-               "                       (default: this machine's)\n"
-               "  --cert, --cert-key   the passport's certificate (default: server.pem and\n"
-               "                       server.key beside the settings file)\n"
-               "  --quiet              no line per request\n";
+const char kUsage[] =
+    "usage: orvu-services --data DIR [--settings INI] [--ansi-code-page N]\n"
+    "                     [--cert PEM --cert-key PEM] [--quiet]\n"
+    "  --data DIR           folder of the services' state (created when missing)\n"
+    "  --settings INI       build settings file (default: this build's)\n"
+    "  --ansi-code-page N   the clients' ANSI code page, e.g. 936 or 1252\n"
+    "                       (default: this machine's)\n"
+    "  --cert, --cert-key   the passport's certificate (default: server.pem and\n"
+    "                       server.key beside the settings file)\n"
+    "  --quiet              no line per request\n"
+    "  --help               this text\n";
+
+// A wrong argument: what is wrong and the usage on standard error, exit 2.
+int BadArguments(const std::string& problem) {
+  std::cerr << "orvu-services: " << problem << "\n" << kUsage;
   return 2;
 }
 
@@ -37,14 +42,19 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (option == "--data" && hasValue) {
+    if (option == "--help" || option == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (option == "--data" && hasValue) {
       dataDir = argv[++i];
     } else if (option == "--settings" && hasValue) {
       settingsFile = argv[++i];
     } else if (option == "--ansi-code-page" && hasValue) {
       char* end = nullptr;
       const unsigned long value = std::strtoul(argv[++i], &end, 10);
-      if (*end != '\0' || value == 0 || value > 65535) return Usage();
+      if (*end != '\0' || value == 0 || value > 65535) {
+        return BadArguments("--ansi-code-page must be a code-page number from 1 to 65535");
+      }
       codePage = static_cast<unsigned>(value);
     } else if (option == "--cert" && hasValue) {
       certificate = argv[++i];
@@ -52,11 +62,15 @@ int main(int argc, char** argv) {
       certificateKey = argv[++i];
     } else if (option == "--quiet") {
       quiet = true;
+    } else if (!hasValue && (option == "--data" || option == "--settings" ||
+                             option == "--ansi-code-page" || option == "--cert" ||
+                             option == "--cert-key")) {
+      return BadArguments(option + " needs a value");
     } else {
-      return Usage();
+      return BadArguments("unknown argument '" + option + "'");
     }
   }
-  if (dataDir.empty()) return Usage();
+  if (dataDir.empty()) return BadArguments("missing --data DIR");
 
   std::string error;
   auto settings = orvu::services::LoadServiceSettings(settingsFile, error);

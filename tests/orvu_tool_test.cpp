@@ -80,11 +80,12 @@ std::vector<std::string> Strings(const cJSON* object, const char* name) {
   return values;
 }
 
-// Runs the tool with `arguments` and XDG_DATA_HOME at `dataHome`; with
+// Runs `program` with `arguments` and XDG_DATA_HOME at `dataHome`; with
 // `interruptAfter` it gets SIGINT (Ctrl-C) once that much time has passed.
-ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& dataHome,
-                std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
-  std::vector<std::string> words{ORVU_TOOL_PATH};
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& dataHome,
+                   std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
+  std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -163,6 +164,11 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& da
     }
   }
   return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& dataHome,
+                std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
+  return RunProgram(ORVU_TOOL_PATH, arguments, dataHome, interruptAfter);
 }
 
 std::string Describe(const ToolRun& run) { return "stdout:\n" + run.out + "stderr:\n" + run.err; }
@@ -609,6 +615,52 @@ TEST(ToolArgumentsTest, BadArgumentsGetAClearMessage) {
     for (const auto& argument : c.arguments) joined += argument + " ";
     EXPECT_EQ(run.exitCode, c.exitCode) << joined << "\n" << Describe(run);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << joined << "\n" << Describe(run);
+  }
+}
+
+// Help is asked for: it goes to standard output and the exit code is 0. A
+// wrong argument is reported once, on standard error, with exit code 2.
+TEST(ToolArgumentsTest, HelpGoesToStandardOutputAndMistakesToStandardError) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;  // expected in standard output (empty: standard output stays empty)
+    std::string err;  // expected in standard error (empty: standard error stays empty)
+  };
+  const Case cases[] = {
+      {ORVU_TOOL_PATH, {"--help"}, 0, "usage: orvu [--json]", ""},
+      {ORVU_TOOL_PATH, {"-h"}, 0, "usage: orvu [--json]", ""},
+      {ORVU_TOOL_PATH, {"help"}, 0, "exit codes:", ""},
+      {ORVU_TOOL_PATH, {"login", "--help"}, 0, "usage: orvu login EMAIL PASSWORD", ""},
+      {ORVU_TOOL_PATH, {"frobnicate"}, 2, "", "orvu: unknown command 'frobnicate'\n"},
+      {ORVU_SERVICES_PATH, {"--help"}, 0, "usage: orvu-services --data DIR", ""},
+      {ORVU_SERVICES_PATH, {"-h"}, 0, "usage: orvu-services --data DIR", ""},
+      {ORVU_SERVICES_PATH, {}, 2, "", "orvu-services: missing --data DIR\nusage:"},
+      {ORVU_SERVICES_PATH, {"--bogus"}, 2, "", "orvu-services: unknown argument '--bogus'"},
+      {ORVU_SERVICES_PATH, {"--data"}, 2, "", "orvu-services: --data needs a value"},
+      {ORVU_SERVICES_PATH, {"--data", "/tmp/x", "--ansi-code-page", "0"}, 2, "",
+       "--ansi-code-page must be a code-page number"},
+  };
+  for (const auto& c : cases) {
+    const auto run = RunProgram(c.program, c.arguments, "/tmp");
+    std::string joined = c.program;
+    for (const auto& argument : c.arguments) joined += " " + argument;
+    EXPECT_EQ(run.exitCode, c.exitCode) << joined << "\n" << Describe(run);
+    for (const auto& [expected, stream] : {std::pair{c.out, run.out}, std::pair{c.err, run.err}}) {
+      if (expected.empty()) {
+        EXPECT_EQ(stream, "") << joined << "\n" << Describe(run);
+      } else {
+        EXPECT_NE(stream.find(expected), std::string::npos) << joined << "\n" << Describe(run);
+      }
+    }
+    // One hint where to look, not two.
+    std::size_t hints = 0;
+    for (auto at = run.err.find("orvu help"); at != std::string::npos;
+         at = run.err.find("orvu help", at + 1)) {
+      ++hints;
+    }
+    EXPECT_LE(hints, 1u) << joined << "\n" << Describe(run);
   }
 }
 

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       return Help(arguments);
     }
     command = FindCommand(*name);
-    if (!command) throw UsageError("unknown command '" + *name + "' (orvu help lists them)");
+    if (!command) throw UsageError("unknown command '" + *name + "'");
 
     Output output(json);
     Context context{output, std::chrono::milliseconds(static_cast<long long>(timeout * 1000)),

@@ -572,6 +572,14 @@ TEST_F(ToolTest, DemoRunsTheWholeJourney) {
   EXPECT_EQ(steps, (std::vector<std::string>{"register", "login", "user record", "office record",
                                              "payment address", "payment hand-off", "QQ login page",
                                              "QQ hand-off", "feedback", "rewards", "logout"}));
+  // The demo's reward list has 2 winners and the service's own count 3.
+  std::string rewards;
+  for (const cJSON* step : run.Of("step")) {
+    if (Text(step, "step") == "rewards") rewards = Text(step, "detail");
+  }
+  EXPECT_NE(rewards.find("2 winners listed, reward count 3 (the service's own total"),
+            std::string::npos)
+      << rewards;
 }
 
 TEST_F(ToolTest, DemoSaysSoWhenItsPortsAreTaken) {

@@ -197,15 +197,15 @@ bool Journey::Rewards() {
   int count = 0;
   const auto items =
       fetched.notification ? ReadRewards(session_.Api(), count) : std::vector<RewardItem>{};
-  std::string detail = "count " + std::to_string(count) + ",";
   bool ok = fetched.notification && count == kDemoRewards.vipCount &&
             items.size() == kDemoRewards.entries.size();
+  std::string listed;
   for (std::size_t index = 0; ok && index < items.size(); ++index) {
     const auto& entry = kDemoRewards.entries[index];
     ok = items[index].first == entry.nickname && items[index].second == entry.meal;
-    detail += " " + items[index].first + " (" + items[index].second + ")";
+    listed += (index ? ", " : "") + items[index].first + " (" + items[index].second + ")";
   }
-  return Step("rewards", ok, detail);
+  return Step("rewards", ok, listed + "; " + RewardSummary(count, items.size()));
 }
 
 bool Journey::Logout() {

@@ -119,8 +119,7 @@ int RunRewards(Context& context, Arguments& arguments) {
   cJSON_AddNumberToObject(object.get(), "count", count);
   cJSON_AddNumberToObject(object.get(), "size", static_cast<double>(items.size()));
   cJSON* list = cJSON_AddArrayToObject(object.get(), "items");
-  std::string text = "rewards: count " + std::to_string(count) + ", " +
-                     std::to_string(items.size()) + (items.size() == 1 ? " item\n" : " items\n");
+  std::string text = "rewards: " + RewardSummary(count, items.size()) + "\n";
   for (std::size_t index = 0; index < items.size(); ++index) {
     cJSON* item = cJSON_CreateObject();
     cJSON_AddStringToObject(item, "first", items[index].first.c_str());

@@ -62,6 +62,12 @@ std::vector<RewardItem> ReadRewards(const NetSdk& api, int& count) {
   return items;
 }
 
+std::string RewardSummary(int count, std::size_t items) {
+  return std::to_string(items) + (items == 1 ? " winner" : " winners") + " listed, reward count " +
+         std::to_string(count) + " (the service's own total, which need not equal the length of " +
+         "the list)";
+}
+
 int ExitCodeOf(Context& context, const HostSession::Awaited& awaited,
                const std::function<bool(const Notification&)>& success) {
   switch (awaited.result) {

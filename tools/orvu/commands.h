@@ -56,6 +56,8 @@ struct RewardItem {
   std::string second;  // usually the package
 };
 std::vector<RewardItem> ReadRewards(const NetSdk& api, int& count);
+// "2 winners listed, reward count 3 (the service's own total ...)": what each number is.
+std::string RewardSummary(int count, std::size_t items);
 
 // Per group of subcommands.
 int RunRegister(Context&, Arguments&);

@@ -1,4 +1,5 @@
 // The clients' ANSI code page, for the requests the library sends in it.
+// The services convert with the C library's iconv themselves.
 #ifndef ORVU_SERVICES_CODE_PAGE_H
 #define ORVU_SERVICES_CODE_PAGE_H
 
@@ -6,8 +7,12 @@
 
 namespace orvu::services {
 
-// 0 stands for the code page of the platform layer at the moment of the
-// call (which follows the library's test override).
+constexpr unsigned kUtf8CodePage = 65001;
+
+// `text` read in the Windows code page `codePage` (936, 1252, ...), as
+// UTF-8. UTF-8 itself (65001) and a code page iconv does not know give the
+// text back unchanged; a byte sequence the code page does not allow
+// becomes U+FFFD.
 std::string AnsiToUtf8In(unsigned codePage, const std::string& text);
 
 }  // namespace orvu::services

@@ -18,7 +18,7 @@ const char kUsage[] =
     "  --data DIR           folder of the services' state (created when missing)\n"
     "  --settings INI       build settings file (default: this build's)\n"
     "  --ansi-code-page N   the clients' ANSI code page, e.g. 936 or 1252\n"
-    "                       (default: this machine's)\n"
+    "                       (default: 65001, UTF-8)\n"
     "  --cert, --cert-key   the passport's certificate (default: server.pem and\n"
     "                       server.key beside the settings file)\n"
     "  --quiet              no line per request\n"

@@ -1,7 +1,5 @@
 #include "services/query_text.h"
 
-#include "codec/text_convert.h"
-
 namespace orvu::services {
 namespace {
 
@@ -14,16 +12,17 @@ int HexValue(char c) {
 
 bool EscapedByTransport(unsigned char byte) { return byte <= 0x20 || byte == 0x7F || byte == '#'; }
 
-}  // namespace
-
-std::string UndoTransportEscapes(const std::string& text) {
+// Replaces every "%" and two hexadecimal digits whose byte `wanted`
+// accepts; everything else stays as it is.
+template <typename Wanted>
+std::string DecodeEscapes(const std::string& text, Wanted wanted) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
         HexValue(text[i + 2]) >= 0) {
       const auto byte = static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      if (EscapedByTransport(byte)) {
+      if (wanted(byte)) {
         out.push_back(static_cast<char>(byte));
         i += 2;
         continue;
@@ -34,7 +33,15 @@ std::string UndoTransportEscapes(const std::string& text) {
   return out;
 }
 
-std::string PercentDecodeAll(const std::string& text) { return PercentDecode(text); }
+}  // namespace
+
+std::string UndoTransportEscapes(const std::string& text) {
+  return DecodeEscapes(text, EscapedByTransport);
+}
+
+std::string PercentDecodeAll(const std::string& text) {
+  return DecodeEscapes(text, [](unsigned char) { return true; });
+}
 
 std::string PercentEncode(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";

@@ -15,7 +15,7 @@ namespace orvu::services {
 // Decodes only the escapes the library's transport writes (bytes up to
 // 0x20, 0x7F and "#"): gives back exactly the bytes the library signed.
 std::string UndoTransportEscapes(const std::string& text);
-// Decodes every "%" and two hexadecimal digits; "+" stays.
+// Decodes every "%" and two hexadecimal digits; "+" and any other "%" stay.
 std::string PercentDecodeAll(const std::string& text);
 // Escapes everything but letters, digits and "-._~", for addresses the
 // services build themselves.

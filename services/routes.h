@@ -43,7 +43,7 @@ struct ServiceContext {
   Store& store;
   const ServiceKeys& keys;
   std::string dataDir;
-  unsigned ansiCodePage = 0;  // 0: the platform layer's, at the moment of the call
+  unsigned ansiCodePage = 65001;  // the clients' ANSI code page
   std::function<std::string(Service)> baseUrl;  // the base URL a client reaches the service at
 };
 

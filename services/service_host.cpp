@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "services/code_page.h"
 #include "services/request_reader.h"
 #include "services/result_codes.h"
 #include "services/routes.h"
@@ -75,6 +76,7 @@ struct ServiceHost::Listener {
 
 ServiceHost::ServiceHost(Config config, Hooks hooks)
     : config_(std::move(config)),
+      ansiCodePage_(config_.ansiCodePage == 0 ? kUtf8CodePage : config_.ansiCodePage),
       hooks_(std::move(hooks)),
       store_(config_.dataDir),
       decryptor_(config_.settings.keys.privateKeyPem) {
@@ -195,6 +197,10 @@ std::string ServiceHost::BaseUrl(Service service) const {
   return {};
 }
 
+void ServiceHost::SetAnsiCodePage(unsigned codePage) {
+  ansiCodePage_.store(codePage == 0 ? kUtf8CodePage : codePage);
+}
+
 void ServiceHost::Serve(const Listener& listener, const httplib::Request& httpRequest,
                         httplib::Response& response, std::vector<ReceivedPart> parts,
                         std::string body) {
@@ -217,7 +223,8 @@ void ServiceHost::Serve(const Listener& listener, const httplib::Request& httpRe
   request.contentType = httpRequest.get_header_value("Content-Type");
   request.parts = std::move(parts);
   const Route* route = FindRoute(request.service, request.path, request.method);
-  ReadParameters(request, route, config_.settings.keys, decryptor_, config_.ansiCodePage);
+  const unsigned ansiCodePage = ansiCodePage_.load();
+  ReadParameters(request, route, config_.settings.keys, decryptor_, ansiCodePage);
 
   if (hooks_.observe) hooks_.observe(request);
   if (hooks_.intercept && hooks_.intercept(request, response)) return;
@@ -227,7 +234,7 @@ void ServiceHost::Serve(const Listener& listener, const httplib::Request& httpRe
   }
   Answer answer;
   if (!RefuseIfUntrusted(*route, request, answer)) {
-    ServiceContext context{store_, config_.settings.keys, config_.dataDir, config_.ansiCodePage,
+    ServiceContext context{store_, config_.settings.keys, config_.dataDir, ansiCodePage,
                            [this](Service service) { return BaseUrl(service); }};
     try {
       answer = route->handle(Call{request, context});

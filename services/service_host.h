@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +28,7 @@ class ServiceHost {
     // Base URLs with port 0 listen on an ephemeral port, which BaseUrl reports.
     ServiceSettings settings;
     std::string dataDir;
-    unsigned ansiCodePage = 0;  // 0: the platform layer's, at each request
+    unsigned ansiCodePage = 0;  // 0: UTF-8 (65001)
     bool accessLog = false;     // one line per request on stdout (method, path, status)
   };
   struct Hooks {
@@ -49,6 +50,8 @@ class ServiceHost {
   void Stop();
 
   std::string BaseUrl(Service service) const;
+  // The clients' ANSI code page from the next request on; 0: UTF-8.
+  void SetAnsiCodePage(unsigned codePage);
   Store& GetStore() { return store_; }
   const ParamDecryptor& Decryptor() const { return decryptor_; }
   const ServiceSettings& Settings() const { return config_.settings; }
@@ -66,6 +69,7 @@ class ServiceHost {
              httplib::Response& response, std::vector<ReceivedPart> parts, std::string body);
 
   Config config_;
+  std::atomic<unsigned> ansiCodePage_;
   Hooks hooks_;
   Store store_;
   ParamDecryptor decryptor_;

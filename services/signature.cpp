@@ -1,8 +1,8 @@
 #include "services/signature.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
-#include "codec/crypto.h"
 #include "services/code_page.h"
 
 namespace orvu::services {
@@ -15,8 +15,22 @@ bool SameDigest(const std::string& expected, const std::string& received) {
 
 }  // namespace
 
+std::string Md5HexOf(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * length);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kDigits[digest[i] >> 4]);
+    hex.push_back(kDigits[digest[i] & 0x0F]);
+  }
+  return hex;
+}
+
 std::string SignatureDigest(const std::string& covered, const std::string& signingText) {
-  return Md5Hex(covered + signingText);
+  return Md5HexOf(covered + signingText);
 }
 
 SignatureVerdict CheckSignature(const std::string& covered, const std::string& digest,

@@ -9,6 +9,9 @@
 
 namespace orvu::services {
 
+// The lower-case MD5 hex of every byte of `bytes` (OpenSSL's digest).
+std::string Md5HexOf(const std::string& bytes);
+
 std::string SignatureDigest(const std::string& covered, const std::string& signingText);
 
 // Valid when the digest matches the covered bytes as received, ValidAnsi

@@ -249,7 +249,7 @@ TEST_F(AccountTest, AccountTextsTravelUnescaped) {
 }
 
 TEST_F(AccountTest, OnlyTheFirstRequestOfAnExchangeTravelsAsUtf8) {
-  platform::SetAnsiCodePageForTesting(936);
+  UseAnsiCodePage(936);
   ScriptPassport(kRegKey, ScriptedAnswer::Body("reg_key=R1"));
   ScriptPassport(kReg, ScriptedAnswer::Body("0&\xE6\xB3\xA8\xE5\x86\x8C"));  // "0&注册" in UTF-8
   NetSDK_Register(u"\u7528@example.test", u"pw", u"\u5F20\u4E09");  // 用, 张三
@@ -260,7 +260,8 @@ TEST_F(AccountTest, OnlyTheFirstRequestOfAnExchangeTravelsAsUtf8) {
   const std::vector<ReceivedRequest> requests = Services().Requests();
   ASSERT_EQ(Paths(requests), (std::vector<std::string>{kRegKey, kReg}));
   const std::string ansiAccount = "\xD3\xC3@example.test";  // 用 in code page 936
-  EXPECT_EQ(requests[0].rawQuery, AnsiToUtf8(Signed(testing::KeyParams(ansiAccount))));
+  const std::string keyParams = testing::KeyParams("\xE7\x94\xA8@example.test");  // 用 in UTF-8
+  EXPECT_EQ(requests[0].rawQuery, keyParams + Services().Sign(keyParams));
   EXPECT_EQ(requests[0].signature, testing::SignatureVerdict::Valid);
   // The second request is sent as built, in code page 936, while its flag
   // covers the UTF-8 form.

@@ -132,7 +132,7 @@ TEST_F(BrowserHandOffTest, AddressesAreClassifiedAndReadWithoutAnyRequest) {
 TEST_F(BrowserHandOffTest, PictureIsStoredUnderTheUserIdInAFolderChainItCreates) {
   // A folder name outside ASCII under a non-UTF-8 ANSI code page: the file
   // written is the one the payload names.
-  platform::SetAnsiCodePageForTesting(936);
+  UseAnsiCodePage(936);
   UseDataHome(temp_.Path() / u8"数据" / "deep");
   Services().Script(Service::Passport, kPicturePath, ScriptedAnswer::Body("\xFF\xD8" "first"), 1);
   Services().Script(Service::Passport, kPicturePath, ScriptedAnswer::Body("\xFF\xD8" "second"), 1);

@@ -14,10 +14,10 @@
 
 namespace orvu::testing {
 
-// A parameter text followed by the flag the service expects over its
-// UTF-8 form.
+// A parameter text in the clients' ANSI code page followed by the flag the
+// service expects over its UTF-8 form.
 inline std::string SignedQuery(const ReferenceServices& services, const std::string& ansiParams) {
-  return ansiParams + services.Sign(AnsiToUtf8(ansiParams));
+  return ansiParams + services.Sign(services.Utf8FormOf(ansiParams));
 }
 
 inline std::string CommonAccountBlock(const std::string& account) {

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -14,9 +15,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "codec/crypto.h"
 #include "net/easy_handle.h"
 #include "platform/platform.h"
+#include "services/code_page.h"
 #include "services/query_text.h"
 #include "services/service_host.h"
 #include "services/signature.h"
@@ -156,6 +157,7 @@ struct ReferenceServices::State {
   std::string dataDir;
   bool ownsDataDir = false;
   std::unique_ptr<services::ServiceHost> host;
+  std::atomic<unsigned> ansiCodePage{services::kUtf8CodePage};
 
   mutable std::mutex lock;
   mutable std::condition_variable changed;
@@ -248,6 +250,7 @@ ReferenceServices::ReferenceServices(Options options) : state_(std::make_unique<
   state_->host = std::make_unique<services::ServiceHost>(
       services::ServiceHost::Config{HarnessSettings(), state_->dataDir, options.ansiCodePage, false},
       std::move(hooks));
+  SetAnsiCodePage(options.ansiCodePage);
   state_->host->Start();
 }
 
@@ -259,6 +262,15 @@ ServiceEndpoints ReferenceServices::Endpoints() const {
 }
 
 std::string ReferenceServices::BaseUrl(Service service) const { return state_->host->BaseUrl(service); }
+
+void ReferenceServices::SetAnsiCodePage(unsigned codePage) {
+  state_->ansiCodePage = codePage == 0 ? services::kUtf8CodePage : codePage;
+  state_->host->SetAnsiCodePage(codePage);
+}
+
+std::string ReferenceServices::Utf8FormOf(const std::string& clientText) const {
+  return services::AnsiToUtf8In(state_->ansiCodePage.load(), clientText);
+}
 
 std::string ReferenceServices::PictureUrl(const std::string& userId) const {
   return BaseUrl(Service::Passport) + "userimage/" + userId + ".jpg";
@@ -328,7 +340,7 @@ void ReferenceServices::ClearRequests() {
 
 std::string ReferenceServices::AddAccount(const std::string& email, const std::string& password,
                                           const std::string& nickname) {
-  const auto userId = state_->host->GetStore().AddAccount(email, nickname, Md5Hex(password));
+  const auto userId = state_->host->GetStore().AddAccount(email, nickname, services::Md5HexOf(password));
   if (!userId) throw std::runtime_error("the account " + email + " exists already");
   return *userId;
 }
@@ -425,6 +437,10 @@ std::string ReferenceServices::Sign(const std::string& params, bool paySigningTe
 
 void LibraryTest::SetUp() {
   services_ = std::make_unique<ReferenceServices>(serviceOptions_);
+  // The library and the services agree on the clients' code page, whatever
+  // the machine's registry says.
+  UseAnsiCodePage(serviceOptions_.ansiCodePage == 0 ? platform::kCodePageUtf8
+                                                    : serviceOptions_.ansiCodePage);
   host_ = std::make_unique<TestHost>(u"OrvuMember test host");
   OverrideEndpointsForTesting(services_->Endpoints());
   if (initLibrary_) InitLibrary();
@@ -439,6 +455,11 @@ void LibraryTest::TearDown() {
   platform::SetTimeDivisorForTesting(1);
   platform::SetAnsiCodePageForTesting(0);
   host_.reset();
+}
+
+void LibraryTest::UseAnsiCodePage(unsigned codePage) {
+  platform::SetAnsiCodePageForTesting(codePage);
+  services_->SetAnsiCodePage(codePage);
 }
 
 void LibraryTest::InitLibrary() { NetSDK_Init(host_->Title()); }

@@ -74,8 +74,7 @@ class ReferenceServices {
     // Empty: a fresh temporary folder, removed with the services. Given: kept,
     // so a second ReferenceServices on it finds the state of the first.
     std::string dataDir;
-    // The ANSI code page of the clients; 0: the one the library uses at the
-    // moment of each request (it follows platform::SetAnsiCodePageForTesting).
+    // The ANSI code page of the clients; 0: UTF-8 (65001).
     unsigned ansiCodePage = 0;
   };
 
@@ -97,6 +96,8 @@ class ReferenceServices {
   std::string PictureUrl(const std::string& userId) const;
   const std::string& DataDir() const;
   const services::ServiceKeys& Keys() const;
+  // The clients' ANSI code page from the next request on (0: UTF-8).
+  void SetAnsiCodePage(unsigned codePage);
 
   // --- Scripting --------------------------------------------------------------
   // The next `times` requests to the path (kAlways: every one until cleared)
@@ -173,6 +174,8 @@ class ReferenceServices {
   std::optional<std::string> Decrypt(const std::string& encryptedForm) const;
   // "flag=" and the digest a service expects over `params` with that key.
   std::string Sign(const std::string& params, bool paySigningText = false) const;
+  // A text in the clients' ANSI code page as UTF-8, converted the services' way.
+  std::string Utf8FormOf(const std::string& clientText) const;
 
  private:
   struct State;
@@ -196,6 +199,9 @@ class LibraryTest : public ::testing::Test {
 
   // NetSDK_Init with the host's title (SetUp does it unless initLibrary_ is false).
   void InitLibrary();
+  // The ANSI code page of the library (its test override) and of the
+  // services alike. SetUp makes it UTF-8, or serviceOptions_.ansiCodePage.
+  void UseAnsiCodePage(unsigned codePage);
   // Waits for the end of the reward fetch that NetSDK_Init starts
   // (WM_NETSDK_FEEDBACK with lParam 2), then forgets the messages and the
   // requests so far. Returns false when it did not arrive in time.

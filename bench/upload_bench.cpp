@@ -22,7 +22,7 @@
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "tests/support/scoped_registry.h"
-#include "workers/net_feedback.h"
+#include "workers/feedback_worker.h"
 
 extern char** environ;
 

@@ -1,30 +1,46 @@
-# The library: every internal source goes into one static core (which the
-# tests link directly), and the shared library exports from it only what
-# carries NETSDK_API.
-file(GLOB ORVU_CORE_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/sdk/*.cpp
-  ${PROJECT_SOURCE_DIR}/net/*.cpp
-  ${PROJECT_SOURCE_DIR}/codec/*.cpp
-  ${PROJECT_SOURCE_DIR}/data/*.cpp
-  ${PROJECT_SOURCE_DIR}/workers/*.cpp
-  ${PROJECT_SOURCE_DIR}/platform/*.cpp)
+# The library is built in layers, each a static library of one folder. A
+# layer sees only its own folder and the layers it names (through include
+# roots in the build tree that hold just those folders), so an include of a
+# higher layer fails to build:
+#   platform <- codec <- net, data <- workers <- sdk
+# The shared library exports from them only what carries NETSDK_API.
+set(ORVU_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layer-roots)
+
+function(orvu_add_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "SOURCES;DEPENDS;PRIVATE_LINKS")
+  file(GLOB _sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
+  add_library(orvu_${name} STATIC ${_sources} ${LAYER_SOURCES})
+  file(MAKE_DIRECTORY ${ORVU_LAYER_ROOTS}/${name})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${name} ${ORVU_LAYER_ROOTS}/${name}/${name} SYMBOLIC)
+  target_include_directories(orvu_${name} PUBLIC $<BUILD_INTERFACE:${ORVU_LAYER_ROOTS}/${name}>)
+  target_link_libraries(orvu_${name} PUBLIC orvu_options ${LAYER_DEPENDS}
+    PRIVATE ${LAYER_PRIVATE_LINKS})
+endfunction()
+
 if(WIN32)
-  file(GLOB ORVU_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win/*.cpp)
+  file(GLOB ORVU_PLATFORM_HALF CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win/*.cpp)
 else()
-  file(GLOB ORVU_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
+  file(GLOB ORVU_PLATFORM_HALF CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
 endif()
 
-add_library(orvumember_core STATIC ${ORVU_CORE_SOURCES} ${ORVU_PLATFORM_SOURCES}
-  ${ORVU_GENERATED_SOURCES})
-target_include_directories(orvumember_core
-  PUBLIC
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-    $<BUILD_INTERFACE:${ORVU_GENERATED_DIR}>)
-target_compile_definitions(orvumember_core PUBLIC ORVUMEMBER_BUILDING)
-target_link_libraries(orvumember_core
-  PUBLIC orvu_options Threads::Threads
-  PRIVATE CURL::libcurl OpenSSL::Crypto cjson)
+orvu_add_layer(platform SOURCES ${ORVU_PLATFORM_HALF} DEPENDS Threads::Threads)
+target_include_directories(orvu_platform PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
+target_compile_definitions(orvu_platform PUBLIC ORVUMEMBER_BUILDING)
+orvu_add_layer(codec SOURCES ${ORVU_GENERATED_SOURCES} DEPENDS orvu_platform
+  PRIVATE_LINKS OpenSSL::Crypto)
+orvu_add_layer(net DEPENDS orvu_codec PRIVATE_LINKS CURL::libcurl)
+orvu_add_layer(data DEPENDS orvu_codec PRIVATE_LINKS cjson)
+orvu_add_layer(workers DEPENDS orvu_net orvu_data)
+orvu_add_layer(sdk DEPENDS orvu_workers PRIVATE_LINKS CURL::libcurl)
+# libcurl's header is part of the transport's interface to its own files only.
+target_link_libraries(orvu_net PUBLIC CURL::libcurl)
+
+# Everything above the layers (tests, tools, services, benchmarks, fuzzers)
+# links the whole library and may include any layer.
+add_library(orvumember_core INTERFACE)
+target_link_libraries(orvumember_core INTERFACE orvu_sdk)
+target_include_directories(orvumember_core INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+
 # Test builds only: the library's long waits start divided by this number.
 set(ORVU_TIME_DIVISOR 1 CACHE STRING "Divisor of the library's long waits (1 in production)")
 if(NOT ORVU_TIME_DIVISOR EQUAL 1)
@@ -33,16 +49,16 @@ if(NOT ORVU_TIME_DIVISOR EQUAL 1)
 endif()
 if(WIN32)
   # Windows 7 API level; the system DLLs that the platform layer calls.
-  target_compile_definitions(orvumember_core PUBLIC _WIN32_WINNT=0x0601 WINVER=0x0601)
-  target_link_libraries(orvumember_core PUBLIC ws2_32 iphlpapi winmm shlwapi shell32 advapi32
+  target_compile_definitions(orvu_platform PUBLIC _WIN32_WINNT=0x0601 WINVER=0x0601)
+  target_link_libraries(orvu_platform PUBLIC ws2_32 iphlpapi winmm shlwapi shell32 advapi32
     user32)
 endif()
 if(ORVU_SETTINGS_DEPENDS)
-  add_dependencies(orvumember_core ${ORVU_SETTINGS_DEPENDS})
+  add_dependencies(orvu_codec ${ORVU_SETTINGS_DEPENDS})
 endif()
 
 add_library(orvumember SHARED ${PROJECT_SOURCE_DIR}/sdk/library_entry.c)
-target_link_libraries(orvumember PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,orvumember_core>"
+target_link_libraries(orvumember PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,orvu_sdk>"
   CURL::libcurl OpenSSL::Crypto cjson Threads::Threads)
 target_include_directories(orvumember INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>

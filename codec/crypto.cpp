@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "codec/build_settings.h"
+#include "codec/hex_text.h"
 
 namespace orvu {
 namespace {
@@ -122,12 +123,8 @@ std::string Md5Hex(const std::string& text) {
                  nullptr) != 1) {
     return {};
   }
-  static const char kHex[] = "0123456789abcdef";
   std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0x0F]);
-  }
+  for (unsigned int i = 0; i < length; ++i) AppendHexByte(hex, digest[i], HexCase::Lower);
   return hex;
 }
 

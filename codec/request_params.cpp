@@ -5,7 +5,6 @@
 #include "codec/machine_identity.h"
 #include "codec/text_convert.h"
 #include "platform/platform.h"
-#include "sdk/current_user.h"
 
 namespace orvu {
 namespace {
@@ -26,6 +25,8 @@ void AppendField(std::string& text, const std::string& name, const std::string& 
   text += '&';
 }
 
+void AppendProductField(std::string& text) { AppendField(text, "product", "4"); }
+
 std::string BuildCommonAccountBlock(const std::string& account) {
   std::string block;
   AppendField(block, "mid", GetMachineId());
@@ -40,8 +41,8 @@ std::string BuildExternalLoginBlock() {
   std::string block;
   AppendField(block, "mid", GetMachineId());
   AppendField(block, "os", GetOsText());
-  AppendField(block, "ver", "1.0");
-  AppendField(block, "ch", "12310");
+  AppendField(block, "ver", kClientVersion);
+  AppendField(block, "ch", kClientChannel);
   AppendField(block, "reg_type", "1");
   return block;
 }
@@ -77,7 +78,5 @@ std::string LocalTimeText() {
                 now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
   return text;
 }
-
-std::string CurrentUserIdText() { return CurrentUserId(); }
 
 }  // namespace orvu

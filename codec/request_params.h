@@ -15,11 +15,17 @@ enum class SigningKey {
   PayService,  // the pay service's signing text (office user information)
 };
 
+// The client's version and channel in the QQ/WeChat login and the pay requests.
+inline constexpr char kClientVersion[] = "1.0";
+inline constexpr char kClientChannel[] = "12310";
+
 // Appends name, "=", value, "&"; the value is inserted as it is.
 void AppendField(std::string& text, const std::string& name, const std::string& value);
+// product "4": the office suite, in the login and registration requests.
+void AppendProductField(std::string& text);
 // mid, os, email, ver "1.1", ch "tavrolink"
 std::string BuildCommonAccountBlock(const std::string& account);
-// mid, os, ver "1.0", ch "12310", reg_type "1"
+// mid, os, ver, ch (kClientVersion, kClientChannel), reg_type "1"
 std::string BuildExternalLoginBlock();
 // "flag=" and the MD5 of the UTF-8 form of params followed by the signing text.
 std::string SignParams(std::string params, SigningKey key);
@@ -31,8 +37,6 @@ std::string EscapePlusSigns(std::string base64);
 
 // The local time as "%d-%d-%d %d:%d:%d" (year, month, day, hour, minute, second).
 std::string LocalTimeText();
-// A copy of the current user identifier.
-std::string CurrentUserIdText();
 
 }  // namespace orvu
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codec/hex_text.h"
 #include "platform/platform.h"
 
 namespace orvu {
@@ -24,13 +25,6 @@ WideString NarrowToWide(unsigned codePage, const char* data, std::size_t length)
 
 std::string WideToNarrow(unsigned codePage, const NetChar* data, std::size_t length) {
   return UpToFirstZero(platform::WideToMultiByte(codePage, data, length));
-}
-
-int HexDigitValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 255;
 }
 
 }  // namespace

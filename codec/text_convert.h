@@ -7,10 +7,9 @@
 #include <string>
 
 #include "orvumember/netsdk.h"
+#include "platform/platform.h"
 
 namespace orvu {
-
-using WideString = std::basic_string<NetChar>;
 
 WideString AnsiToWide(const std::string& text);
 std::string WideToAnsi(const WideString& text);

@@ -1,11 +1,9 @@
-// RAII ownership of libcurl handles and the options every transfer shares.
+// RAII ownership of libcurl handles.
 #ifndef ORVU_NET_EASY_HANDLE_H
 #define ORVU_NET_EASY_HANDLE_H
 
 #include <curl/curl.h>
 
-#include <chrono>
-#include <cstdint>
 #include <memory>
 
 namespace orvu {
@@ -24,16 +22,6 @@ struct MimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
 using MimeForm = std::unique_ptr<curl_mime, MimeDeleter>;
-
-// Options of every transfer: no signals, a new connection each time, only
-// http and https (redirects included, so that an address handed over by a
-// web page never reads a local file), the trusted CAs for HTTPS, and a
-// whole-transfer time-out.
-void ApplyCommonOptions(CURL* handle, std::chrono::milliseconds timeout);
-
-// Maps a libcurl result to the library's transport codes.
-std::int16_t MapGetResult(CURLcode code);   // 0, 6, 28 or -1
-std::int16_t MapPostResult(CURLcode code);  // 0, 28 or -1
 
 }  // namespace orvu
 

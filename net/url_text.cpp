@@ -1,9 +1,10 @@
 #include "net/url_text.h"
 
+#include "codec/hex_text.h"
+
 namespace orvu {
 
 std::string EscapeForTransport(const std::string& url) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(url.size());
   bool inQuery = false;
@@ -15,9 +16,7 @@ std::string EscapeForTransport(const std::string& url) {
       out.push_back(c);
       continue;
     }
-    out.push_back('%');
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
+    AppendPercentEscape(out, byte);
   }
   return out;
 }

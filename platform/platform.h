@@ -17,9 +17,14 @@
 
 #include "orvumember/netsdk.h"
 
-namespace orvu::platform {
+namespace orvu {
 
+// The library's wide text: the exports' UTF-16.
 using WideString = std::basic_string<NetChar>;
+
+}  // namespace orvu
+
+namespace orvu::platform {
 
 // --- Network stack ---------------------------------------------------------
 // WSAStartup(2.2) / WSACleanup on Windows; nothing to do elsewhere.
@@ -130,8 +135,11 @@ class Thread {
   bool IsCurrent() const;
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  struct State;  // each half's own
+  struct StateDeleter {
+    void operator()(State* state) const;
+  };
+  std::unique_ptr<State, StateDeleter> state_;
 };
 
 // A recursive lock (a critical section). Satisfies Lockable, so it works
@@ -156,6 +164,8 @@ void SleepMs(std::uint32_t milliseconds);
 // --- Clock -------------------------------------------------------------------------------
 // The current local time, broken down (thread-safe).
 std::tm LocalTimeNow();
+// The half's thread-safe conversion of a time to local time.
+std::tm LocalTimeOf(std::time_t time);
 
 // --- Periodic timer (multimedia timer) --------------------------------------------------
 using TimerId = std::uint32_t;  // 0: no timer

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <optional>
 
-#include "sdk/current_user.h"
 #include "sdk/manager.h"
+#include "workers/current_user.h"
 
 namespace orvu {
 namespace {

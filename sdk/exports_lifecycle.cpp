@@ -1,7 +1,7 @@
 // NetSDK_Init, NetSDK_CleanUp and the two empty exports.
 #include "orvumember/netsdk.h"
 #include "sdk/manager.h"
-#include "sdk/notify.h"
+#include "sdk/host_delivery.h"
 
 NETSDK_API void NetSDK_Init(NetChar* title) {
   // The title first: the start-up's reward fetch may report before the

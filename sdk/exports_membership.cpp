@@ -1,8 +1,8 @@
 // Membership record exports.
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
-#include "sdk/current_user.h"
 #include "sdk/manager.h"
+#include "workers/current_user.h"
 
 // Sends the identifier it is given, not the current user identifier.
 NETSDK_API void NetSDK_GetUserInfo(const NetChar* userId) {

@@ -6,15 +6,16 @@
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "sdk/manager.h"
+#include "workers/current_user.h"
 
 namespace {
 
-// userid, ver "1.0", ch "12310", mealid, flag; then the encrypted form.
+// userid, ver, ch, mealid, flag; then the encrypted form.
 orvu::WideString BuildCryptoText(const std::string& packageId) {
   std::string text;
-  orvu::AppendField(text, "userid", orvu::CurrentUserIdText());
-  orvu::AppendField(text, "ver", "1.0");
-  orvu::AppendField(text, "ch", "12310");
+  orvu::AppendField(text, "userid", orvu::CurrentUserId());
+  orvu::AppendField(text, "ver", orvu::kClientVersion);
+  orvu::AppendField(text, "ch", orvu::kClientChannel);
   orvu::AppendField(text, "mealid", packageId);
   text += orvu::SignParams(text, orvu::SigningKey::Request);
   orvu::EncryptParams(text, orvu::GetModulusText());
@@ -23,10 +24,9 @@ orvu::WideString BuildCryptoText(const std::string& packageId) {
 
 }  // namespace
 
-NETSDK_API void NetSDK_Pay(const NetChar* packageId) {
-  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
-    manager->Pay()->Request(orvu::AnsiFromExport(packageId));
-  }
+// The payment page address does not carry the package.
+NETSDK_API void NetSDK_Pay(const NetChar* /*packageId*/) {
+  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) manager->Pay()->RequestPage();
 }
 
 NETSDK_API void NetSDK_GetCrypto(NetChar* const output, const NetChar* packageId) {

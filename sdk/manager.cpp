@@ -38,63 +38,22 @@ void CNet_Manager::DestroyInstance() {
 bool CNet_Manager::StartUp() {
   if (curl_global_init(0) != CURLE_OK) return false;
   if (platform::NetworkStartup() != 0) return false;
+  using Rule = HostDelivery::AtCleanUp;
   // The creation order differs from the slot order: slot 5 comes last.
-  CreateEmail();
-  CreateThird();
-  CreatePay();
-  CreatePollLogin();
-  CreateUserInfos();
-  CreateFeedback();
+  email_ = std::make_unique<CNet_Email>(delivery_.SinkFor(Rule::Report));
+  third_ = std::make_unique<CNet_Third>(delivery_.SinkFor(Rule::Report));
+  pay_ = std::make_unique<CNet_Pay>(delivery_.SinkFor(Rule::Report));
+  pollLogin_ = std::make_unique<CNet_PollLogin>(delivery_.SinkFor(Rule::Silent));
+  userInfo_ = std::make_unique<CNet_UserInfo>(delivery_.SinkFor(Rule::Silent));
+  officeUserInfo_ = std::make_unique<CNet_OfficeUserInfo>(delivery_.SinkFor(Rule::Silent));
+  feedback_ = std::make_unique<CNet_Feedback>(delivery_.SinkFor(Rule::Report));
+  feedback_->StartRewardFetch();
   return true;
 }
 
-void CNet_Manager::CreateEmail() {
-  email_ = std::make_unique<CNet_Email>();
-  CNet_Email::Notifiers notifiers;
-  notifiers.failed = NotifyFailed;
-  notifiers.registered = NotifyRegister;
-  notifiers.login = NotifyLogin;
-  notifiers.loggedOut = NotifyLoggedOut;
-  notifiers.getAuth = NotifyGetAuth;
-  notifiers.resetPwd = NotifyResetPwd;
-  notifiers.checkEmail = NotifyCheckEmail;
-  notifiers.unused[0] = NotifyReserved34576;
-  notifiers.unused[1] = NotifyReserved34579;
-  notifiers.unused[2] = NotifyReserved34580;
-  notifiers.unused[3] = NotifyReserved34581;
-  notifiers.unused[4] = NotifyReserved34582;
-  email_->SetNotifiers(notifiers);
-}
-
-void CNet_Manager::CreateThird() {
-  third_ = std::make_unique<CNet_Third>();
-  third_->SetNotifiers({NotifyFailed, NotifyWebpage});
-}
-
-void CNet_Manager::CreatePay() {
-  pay_ = std::make_unique<CNet_Pay>();
-  pay_->SetWebpageNotifier(NotifyWebpage);
-}
-
-void CNet_Manager::CreatePollLogin() {
-  pollLogin_ = std::make_unique<CNet_PollLogin>();
-  pollLogin_->SetNotifiers(NotifyLoggedOut, NotifyFailed);
-}
-
-void CNet_Manager::CreateUserInfos() {
-  userInfo_ = std::make_unique<CNet_UserInfo>();
-  userInfo_->SetNotifiers(NotifyUserInfo, NotifyFailed);
-  officeUserInfo_ = std::make_unique<CNet_OfficeUserInfo>();
-  officeUserInfo_->SetNotifiers(NotifyOfficeUserInfo, NotifyFailed);
-}
-
-void CNet_Manager::CreateFeedback() {
-  feedback_ = std::make_unique<CNet_Feedback>();
-  feedback_->SetProgressNotifier(NotifyFeedback);
-  feedback_->StartRewardFetch();
-}
-
 void CNet_Manager::StopStartingOperations() {
+  // Which running operations still report is settled here, once.
+  delivery_.BeginCleanUp();
   // Every worker at once, so that none starts a waiting operation while
   // the clean-up waits for another's running one.
   if (email_) email_->StopStartingOperations();
@@ -107,7 +66,8 @@ void CNet_Manager::StopStartingOperations() {
 
 CNet_Manager::~CNet_Manager() {
   // What already runs is waited for below, side by side; what waits is
-  // dropped now. Every payment address is still delivered.
+  // dropped now. Every payment address is still delivered. The silent
+  // workers' running operations report nothing more.
   StopStartingOperations();
   // Slot order; each destructor waits for the threads of its worker.
   email_.reset();

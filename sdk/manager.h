@@ -1,16 +1,18 @@
-// CNet_Manager: starts the network stack and owns one worker per service.
+// CNet_Manager: starts the network stack and owns one worker per service
+// operation group, each given its sink of the host delivery.
 #ifndef ORVU_SDK_MANAGER_H
 #define ORVU_SDK_MANAGER_H
 
 #include <memory>
 
-#include "workers/net_email.h"
-#include "workers/net_feedback.h"
-#include "workers/net_office_user_info.h"
-#include "workers/net_pay.h"
-#include "workers/net_poll_login.h"
-#include "workers/net_third.h"
-#include "workers/net_user_info.h"
+#include "sdk/host_delivery.h"
+#include "workers/account_worker.h"
+#include "workers/feedback_worker.h"
+#include "workers/login_poll_worker.h"
+#include "workers/office_user_info_worker.h"
+#include "workers/pay_page_worker.h"
+#include "workers/third_login_worker.h"
+#include "workers/user_info_worker.h"
 
 namespace orvu {
 
@@ -38,13 +40,8 @@ class CNet_Manager {
   CNet_Manager() = default;
   bool StartUp();
   void StopStartingOperations();
-  void CreateEmail();
-  void CreateThird();
-  void CreatePay();
-  void CreatePollLogin();
-  void CreateUserInfos();
-  void CreateFeedback();
 
+  HostDelivery delivery_;  // first: outlives every worker that sends through it
   std::unique_ptr<CNet_Email> email_;
   std::unique_ptr<CNet_Third> third_;
   std::unique_ptr<CNet_Pay> pay_;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "sdk/current_user.h"
+#include "workers/current_user.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scoped_registry.h"

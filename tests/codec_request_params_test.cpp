@@ -10,7 +10,7 @@
 #include "codec/crypto.h"
 #include "codec/request_params.h"
 #include "platform/platform.h"
-#include "sdk/current_user.h"
+#include "workers/current_user.h"
 #include "tests/support/dev_settings.h"
 #include "tests/support/rsa_keys.h"
 #include "tests/support/scoped_registry.h"
@@ -138,10 +138,10 @@ TEST_F(RequestParamsTest, LocalTimeTextHasNoLeadingZeros) {
       << text;
 }
 
-TEST_F(RequestParamsTest, CurrentUserIdTextIsACopy) {
-  EXPECT_EQ(CurrentUserIdText(), "");
+TEST_F(RequestParamsTest, CurrentUserIdIsACopy) {
+  EXPECT_EQ(CurrentUserId(), "");
   SetCurrentUserId("u-17");
-  EXPECT_EQ(CurrentUserIdText(), "u-17");
+  EXPECT_EQ(CurrentUserId(), "u-17");
   SetCurrentUserId("");
 }
 

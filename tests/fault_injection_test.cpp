@@ -25,7 +25,7 @@
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
-#include "sdk/current_user.h"
+#include "workers/current_user.h"
 #include "tests/support/local_server.h"
 #include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"

@@ -15,7 +15,7 @@
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
-#include "sdk/current_user.h"
+#include "workers/current_user.h"
 #include "tests/support/reference_services.h"
 
 namespace orvu {

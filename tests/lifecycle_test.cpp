@@ -9,9 +9,9 @@
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
 #include "net/service_endpoints.h"
-#include "sdk/current_user.h"
+#include "workers/current_user.h"
 #include "sdk/manager.h"
-#include "sdk/notify.h"
+#include "sdk/host_delivery.h"
 #include "tests/support/test_host.h"
 
 namespace orvu {
@@ -82,7 +82,7 @@ TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
   NetSDK_Init(second.Title());
   EXPECT_EQ(ManagerPointer(), manager);
 
-  NotifyFailed(28, 0);
+  SendToHost(Outcome::Failed(28));
   const auto received = OtherMessages(second, 1);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].number, WM_NETSDK_FAILED);
@@ -109,7 +109,7 @@ TEST_F(LifecycleTest, InitAfterCleanUpBuildsFreshWorkers) {
   NetSDK_Init(host.Title());
   ASSERT_NE(ManagerPointer(), nullptr);
   EXPECT_NE(ManagerPointer()->Email(), nullptr);
-  NotifyCheckEmail(0, 0);
+  SendToHost(Outcome::Values(WM_NETSDK_CHECKEMAIL, 0, 0));
   EXPECT_EQ(OtherMessages(host, 1).size(), 1u);
 }
 
@@ -129,51 +129,73 @@ TEST_F(LifecycleTest, EmptyExportsDoNothingWithOrWithoutManager) {
 // --- The notification channel ------------------------------------------------------
 
 struct LayoutCase {
-  Notifier sender;
-  std::uint32_t number;
-  std::intptr_t first, second;
-  std::uintptr_t wParam;
+  Outcome outcome;
+  std::uintptr_t wParam;  // checked where the outcome has no text
   std::intptr_t lParam;
 };
 
-TEST(NotifyTest, EverySenderPlacesItsValuesAsTheMessageTableSays) {
+TEST(NotifyTest, EveryOutcomeArrivesWithItsValuesAndText) {
   TestHost host(u"Layouts");
   SetHostWindowTitle(host.Title());
   static const char16_t kText[] = u"0&42&";
-  const auto text = reinterpret_cast<std::intptr_t>(kText);
+  const auto text = reinterpret_cast<std::uintptr_t>(kText);
   const LayoutCase cases[] = {
-      {NotifyFailed, WM_NETSDK_FAILED, -1, 0, static_cast<std::uintptr_t>(-1), 0},
-      {NotifyRegister, WM_NETSDK_REGISTER, 5, text, static_cast<std::uintptr_t>(text), 0},
-      {NotifyLogin, WM_NETSDK_LOGIN, 5, text, static_cast<std::uintptr_t>(text), 0},
-      {NotifyLoggedOut, WM_NETSDK_LOGGED_OUT, 5, 1, 0, 1},
-      {NotifyWebpage, WM_NETSDK_WEBPAGE, 2, text, static_cast<std::uintptr_t>(text), 2},
-      {NotifyGetAuth, WM_NETSDK_GETAUTH, 0, text, static_cast<std::uintptr_t>(text), 0},
-      {NotifyResetPwd, WM_NETSDK_RESETPWD, 0, text, static_cast<std::uintptr_t>(text), 0},
-      {NotifyUserInfo, WM_NETSDK_USERINFO, 100, 0, 0, 100},
-      {NotifyCheckEmail, WM_NETSDK_CHECKEMAIL, 0, text, static_cast<std::uintptr_t>(text), 0},
-      {NotifyFeedback, WM_NETSDK_FEEDBACK, 1, text, static_cast<std::uintptr_t>(text), 1},
-      {NotifyOfficeUserInfo, WM_NETSDK_OFFICEUSERINFO, 3, text, static_cast<std::uintptr_t>(text),
-       3},
+      {Outcome::Failed(-1), static_cast<std::uintptr_t>(-1), 0},
+      {Outcome::Failed(500, 7), 500, 7},
+      {Outcome::Text(WM_NETSDK_REGISTER, kText), 0, 0},
+      {Outcome::Text(WM_NETSDK_LOGIN, kText), 0, 0},
+      {Outcome::Values(WM_NETSDK_LOGGED_OUT, 0, 1), 0, 1},
+      {Outcome::Text(WM_NETSDK_WEBPAGE, kText, 2), 0, 2},
+      {Outcome::Text(WM_NETSDK_GETAUTH, kText), 0, 0},
+      {Outcome::Text(WM_NETSDK_RESETPWD, kText), 0, 0},
+      {Outcome::Values(WM_NETSDK_USERINFO, 0, 100), 0, 100},
+      {Outcome::Text(WM_NETSDK_CHECKEMAIL, kText), 0, 0},
+      {Outcome::Values(WM_NETSDK_FEEDBACK, text, 1), text, 1},
+      {Outcome::Text(WM_NETSDK_OFFICEUSERINFO, kText), 0, 0},
   };
-  for (const auto& c : cases) c.sender(c.first, c.second);
+  // Through a worker's sink, as every operation's outcomes go.
+  HostDelivery delivery;
+  Outcomes outcomes;
+  for (const auto& c : cases) outcomes.push_back(c.outcome);
+  delivery.SinkFor(HostDelivery::AtCleanUp::Report)(outcomes);
   const auto received = host.WaitForMessages(std::size(cases));
   ASSERT_EQ(received.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].number);
-    EXPECT_EQ(received[i].number, cases[i].number);
-    EXPECT_EQ(received[i].wParam, cases[i].wParam);
+    SCOPED_TRACE(cases[i].outcome.message);
+    EXPECT_EQ(received[i].number, cases[i].outcome.message);
     EXPECT_EQ(received[i].lParam, cases[i].lParam);
-    if (received[i].hasText) {
+    if (cases[i].outcome.text) {
+      EXPECT_TRUE(received[i].hasText);
       EXPECT_EQ(received[i].text, kText);
+    } else {
+      EXPECT_EQ(received[i].wParam, cases[i].wParam);
     }
   }
+  SetHostWindowTitle(nullptr);
+}
+
+TEST(NotifyTest, OnceCleanUpHasBegunOnlyTheReportingWorkersAreHeard) {
+  TestHost host(u"Clean-up rules");
+  SetHostWindowTitle(host.Title());
+  HostDelivery delivery;
+  const OutcomeSink silent = delivery.SinkFor(HostDelivery::AtCleanUp::Silent);
+  const OutcomeSink reports = delivery.SinkFor(HostDelivery::AtCleanUp::Report);
+  silent({Outcome::Failed(1)});
+  delivery.BeginCleanUp();
+  silent({Outcome::Failed(2), Outcome::Failed(3)});
+  reports({Outcome::Failed(4)});
+  // Each send returns once the host has handled it, so all that will come is here.
+  const auto received = host.Messages();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].wParam, 1u);
+  EXPECT_EQ(received[1].wParam, 4u);
   SetHostWindowTitle(nullptr);
 }
 
 TEST(NotifyTest, LoggedOutClearsTheCurrentUserEvenWithoutAWindow) {
   SetHostWindowTitle(u"No window has this title");
   SetCurrentUserId("12345");
-  NotifyLoggedOut(0, 0);
+  SendToHost(Outcome::Values(WM_NETSDK_LOGGED_OUT, 0, 0));
   EXPECT_EQ(CurrentUserId(), "");
   SetHostWindowTitle(nullptr);
 }
@@ -182,7 +204,7 @@ TEST(NotifyTest, TitleIsMatchedWithoutRegardToCase) {
   TestHost host(u"Orvu Office Host");
   static char16_t kOtherCase[] = u"ORVU office HOST";
   SetHostWindowTitle(kOtherCase);
-  EXPECT_EQ(NotifyFailed(6, 0), 1);
+  EXPECT_TRUE(SendToHost(Outcome::Failed(6)));
   EXPECT_EQ(host.WaitForMessages(1).size(), 1u);
   SetHostWindowTitle(nullptr);
 }
@@ -190,10 +212,10 @@ TEST(NotifyTest, TitleIsMatchedWithoutRegardToCase) {
 TEST(NotifyTest, NullOrEmptyTitleSendsNothingEvenToAnUntitledWindow) {
   TestHost untitled(u"");
   SetHostWindowTitle(nullptr);
-  EXPECT_EQ(NotifyFailed(6, 0), 0);
+  EXPECT_FALSE(SendToHost(Outcome::Failed(6)));
   static char16_t kEmpty[] = u"";
   SetHostWindowTitle(kEmpty);
-  EXPECT_EQ(NotifyFailed(6, 0), 0);
+  EXPECT_FALSE(SendToHost(Outcome::Failed(6)));
   platform::SleepMs(50);
   EXPECT_TRUE(untitled.Messages().empty());
   SetHostWindowTitle(nullptr);
@@ -203,7 +225,7 @@ TEST(NotifyTest, TwoWindowsWithOneTitleGetOneMessageBetweenThem) {
   TestHost a(u"Shared title");
   TestHost b(u"Shared title");
   SetHostWindowTitle(a.Title());
-  EXPECT_EQ(NotifyFailed(-1, 0), 1);
+  EXPECT_TRUE(SendToHost(Outcome::Failed(-1)));
   platform::SleepMs(50);
   EXPECT_EQ(a.Messages().size() + b.Messages().size(), 1u);
   SetHostWindowTitle(nullptr);
@@ -216,11 +238,11 @@ TEST(NotifyTest, HungWindowLosesTheMessageWithinTheTimeOut) {
   host.Freeze(std::chrono::milliseconds(1500));
   platform::SleepMs(400);  // the window thread has not pumped past the threshold
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(NotifyFailed(28, 0), 0);
+  EXPECT_FALSE(SendToHost(Outcome::Failed(28)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   // Once it pumps again, the lost message does not arrive late.
   platform::SleepMs(1300);
-  EXPECT_EQ(NotifyFailed(6, 0), 1);
+  EXPECT_TRUE(SendToHost(Outcome::Failed(6)));
   const auto received = host.WaitForMessages(1);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].wParam, 6u);
@@ -238,7 +260,7 @@ TEST(NotifyTest, SendWaitsForTheProcedureAndRunsItOnTheOwnerThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // under the hung threshold
     handled = true;
   });
-  EXPECT_EQ(NotifyFailed(-1, 0), 1);
+  EXPECT_TRUE(SendToHost(Outcome::Failed(-1)));
   EXPECT_TRUE(handled);  // the send returned only after the procedure
   EXPECT_NE(handledOn, std::this_thread::get_id());
   SetHostWindowTitle(nullptr);

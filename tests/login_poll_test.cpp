@@ -9,11 +9,11 @@
 
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
-#include "sdk/current_user.h"
+#include "workers/current_user.h"
 #include "tests/support/passport_expectations.h"
 #include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
-#include "workers/net_poll_login.h"
+#include "workers/login_poll_worker.h"
 
 namespace orvu {
 namespace {
@@ -159,7 +159,7 @@ TEST_F(LoginPollTest, CleanUpWaitsForARunningStepThatThenSendsNothing) {
 
 // Without a timer, polling stays stopped, so that the next start tries again.
 TEST(LoginPollStartTest, AStartWithoutTimerLeavesThePollStopped) {
-  CNet_PollLogin poll;
+  CNet_PollLogin poll([](Outcomes) {});  // no host: the outcomes go nowhere
   poll.Start("u6", 0);  // no timer has a period of 0
   EXPECT_FALSE(poll.Polling());
   poll.Start("u6", CNet_PollLogin::kPeriodMs);

@@ -8,7 +8,7 @@
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
-#include "sdk/current_user.h"
+#include "workers/current_user.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/unresolvable.h"
 

@@ -6,13 +6,14 @@
 #include "codec/crypto.h"
 #include "codec/machine_identity.h"
 #include "codec/request_params.h"
-#include "net/curl_wrapper.h"
+#include "net/transport.h"
 #include "net/service_endpoints.h"
 #include "platform/platform.h"
 #include "sdk/manager.h"
 #include "services/account_picture.h"
 #include "tests/support/local_server.h"
 #include "tests/support/reference_services.h"
+#include "tests/support/transfer_code.h"
 
 namespace orvu {
 namespace {
@@ -24,16 +25,16 @@ using testing::Service;
 using testing::SignatureVerdict;
 
 
-// A worker the way the real ones use the transport: every piece is kept.
-class PieceRecorder : public CCurlWrapper {
+// The library's transport with every piece kept as it arrived.
+class PieceRecorder {
  public:
-  static std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<PieceRecorder*>(user)->pieces.emplace_back(data, size * count);
-    return size * count;
-  }
   std::int16_t Get(const std::string& base, const std::string& rest) {
     pieces.clear();
-    return HttpGet(this, &Write, base, rest);
+    const TransferResult result = transport_.GetStreamed(base + rest, [this](std::string_view piece) {
+      pieces.emplace_back(piece);
+      return true;
+    });
+    return testing::TransferCode(result);
   }
   std::string Body() const {
     std::string body;
@@ -41,6 +42,9 @@ class PieceRecorder : public CCurlWrapper {
     return body;
   }
   std::vector<std::string> pieces;
+
+ private:
+  Transport transport_;
 };
 
 class HarnessTest : public ::testing::Test {

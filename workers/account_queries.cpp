@@ -7,7 +7,6 @@ namespace orvu {
 namespace {
 
 constexpr const char* kLoginKind = "1";  // reg_type and log_type
-constexpr const char* kProduct = "4";
 
 std::string Signed(std::string params) {
   params += SignParams(params, SigningKey::Request);
@@ -24,7 +23,7 @@ std::string SecondQueryHead(const AccountFields& fields, const char* kindField,
   AppendField(params, "password", fields.passwordHash);
   params += keyAnswer;
   params += "&";
-  AppendField(params, "product", kProduct);
+  AppendProductField(params);
   return params;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "codec/request_params.h"
+#include "workers/current_user.h"
 #include "platform/platform.h"
 
 namespace orvu {
@@ -58,7 +59,7 @@ std::optional<AccessoryData> ReadAccessoryData(const AccessoryRecord& record) {
 
 std::string BuildFeedbackForm(const AccessoryRecord* record, const WideString& contact,
                               const WideString& feedback) {
-  const std::string userId = CurrentUserIdText();
+  const std::string userId = CurrentUserId();
   std::string form;
   AppendField(form, "userid", userId.empty() ? std::string("0") : userId);
   AppendField(form, "filetype", record ? IntToText(static_cast<std::int32_t>(record->kind)) : "-1");

@@ -4,12 +4,10 @@
 #include "codec/machine_identity.h"
 #include "data/decimal_answer.h"
 #include "net/service_endpoints.h"
+#include "workers/transfer_failure.h"
 
 namespace orvu {
 namespace {
-
-// An answer this short is a number of the service, not a record.
-constexpr std::size_t kShortAnswerBytes = 2;
 
 std::string ServiceBase(CMembershipRecordWorker::Form::Service service) {
   const ServiceEndpoints endpoints = CurrentEndpoints();
@@ -24,12 +22,6 @@ CMembershipRecordWorker::~CMembershipRecordWorker() {
   queue_.Close();
 }
 
-void CMembershipRecordWorker::StopStartingOperations() {
-  // A request still running sends nothing more; one still waiting is dropped.
-  SetNotifiers(nullptr, nullptr);
-  queue_.Stop();
-}
-
 std::string CMembershipRecordWorker::BuildQuery(const std::string& userId) const {
   std::string query;
   AppendField(query, "userid", userId);
@@ -41,23 +33,22 @@ std::string CMembershipRecordWorker::BuildQuery(const std::string& userId) const
 }
 
 void CMembershipRecordWorker::Request(std::string userId) {
-  queue_.Post([this, query = BuildQuery(userId)] { Perform(query); });
+  queue_.Post([this, request = RecordRequest{&form_, BuildQuery(userId)}] {
+    deliver_(request.Run(transport_));
+  });
 }
 
-void CMembershipRecordWorker::Perform(const std::string& query) {
-  WholeAnswer answer;
-  const std::int16_t result =
-      GetWhole(ServiceBase(form_.service) + form_.path, query, failed_.load(), answer);
-  if (result != 0) {
-    Notify(failed_.load(), result, 0);
-    return;
+Outcomes CMembershipRecordWorker::RecordRequest::Run(Transport& transport) const {
+  const Answer answer = transport.Get(ServiceBase(form->service) + form->path + query);
+  Outcomes outcomes;
+  if (answer.result != TransferResult::Ok) {
+    AppendTransferFailure(answer, outcomes);
+  } else if (answer.body.size() <= kShortRecordAnswerBytes) {
+    outcomes.push_back(Outcome::Values(form->message, 0, ReadDecimalAnswer(answer.body)));
+  } else {
+    outcomes.push_back(Outcome::Text(form->message, form->readRecord(Utf8ToAnsi(answer.body))));
   }
-  if (answer.body.size() <= kShortAnswerBytes) {
-    Notify(result_.load(), ReadDecimalAnswer(answer.body), 0);
-    return;
-  }
-  resultText_ = form_.readRecord(Utf8ToAnsi(answer.body));
-  Notify(result_.load(), 0, reinterpret_cast<std::intptr_t>(resultText_.c_str()));
+  return outcomes;
 }
 
 }  // namespace orvu

@@ -1,22 +1,21 @@
 // The machinery that CNet_UserInfo and CNet_OfficeUserInfo share: one
 // encrypted GET per request for a user's membership record, the answer read
-// into a "<;>" record text or taken as a short number, the outcome sent to
-// the host.
+// into a "<;>" record text or taken as a short number.
 #ifndef ORVU_WORKERS_MEMBERSHIP_RECORD_WORKER_H
 #define ORVU_WORKERS_MEMBERSHIP_RECORD_WORKER_H
 
-#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "codec/request_params.h"
 #include "codec/text_convert.h"
-#include "net/curl_wrapper.h"
-#include "sdk/notify.h"
+#include "net/transport.h"
 #include "workers/operation_queue.h"
+#include "workers/outcome.h"
 
 namespace orvu {
 
-class CMembershipRecordWorker : public CCurlWrapper {
+class CMembershipRecordWorker {
  public:
   // What tells the two records apart.
   struct Form {
@@ -24,38 +23,42 @@ class CMembershipRecordWorker : public CCurlWrapper {
     const char* path;   // after the service's base URL, up to the query key's "="
     bool sendsLogType;  // the query carries log_type=1 after mid
     SigningKey signingKey;
+    std::uint32_t message;  // WM_NETSDK_USERINFO or WM_NETSDK_OFFICEUSERINFO
     WideString (*readRecord)(const std::string& ansiAnswer);
   };
 
-  ~CMembershipRecordWorker() override;
+  // One request: the encrypted query, built when it was asked for.
+  struct RecordRequest {
+    const Form* form;
+    std::string query;
 
-  void SetNotifiers(Notifier result, Notifier failed) {
-    result_.store(result);
-    failed_.store(failed);
-  }
+    Outcomes Run(Transport& transport) const;
+  };
+
+  ~CMembershipRecordWorker();
+  CMembershipRecordWorker(const CMembershipRecordWorker&) = delete;
+  CMembershipRecordWorker& operator=(const CMembershipRecordWorker&) = delete;
 
   // Builds the encrypted query for `userId` on the caller's thread and
   // queues the request; returns at once. A request made while another runs
   // waits for it.
   void Request(std::string userId);
   // The clean-up has begun: drops the requests still waiting and starts no
-  // more; the running one goes on but sends nothing.
-  void StopStartingOperations();
+  // more; the running one goes on (whether it still reports is the
+  // delivery's rule).
+  void StopStartingOperations() { queue_.Stop(); }
 
  protected:
-  explicit CMembershipRecordWorker(const Form& form) : form_(form) {}
+  CMembershipRecordWorker(const Form& form, OutcomeSink deliver)
+      : form_(form), deliver_(std::move(deliver)) {}
 
  private:
   std::string BuildQuery(const std::string& userId) const;
-  void Perform(const std::string& query);
 
   const Form form_;
-  std::atomic<Notifier> result_{nullptr};
-  std::atomic<Notifier> failed_{nullptr};
-  // The record of the latest request; written only by the queue's thread,
-  // and only after the host has handled the previous one.
-  WideString resultText_;
-  OperationQueue queue_;  // last: closed first, before the texts go
+  const OutcomeSink deliver_;
+  Transport transport_;
+  OperationQueue queue_;  // last: closed first, before anything it uses goes
 };
 
 }  // namespace orvu

@@ -34,8 +34,9 @@ void OperationQueue::Drain() {
     Operation next;
     {
       std::lock_guard guard(lock_);
-      if (waiting_.empty() || closed_) {
+      if (waiting_.empty() || (closed_ && !finishing_)) {
         running_ = false;
+        idle_.notify_all();
         return;
       }
       next = std::move(waiting_.front());
@@ -48,6 +49,7 @@ void OperationQueue::Drain() {
 void OperationQueue::Stop() {
   std::lock_guard guard(lock_);
   closed_ = true;
+  finishing_ = false;
   waiting_.clear();
 }
 
@@ -59,6 +61,16 @@ void OperationQueue::Close() {
     runner = std::move(runner_);
   }
   runner.Join();
+}
+
+void OperationQueue::Finish() {
+  {
+    std::unique_lock guard(lock_);
+    finishing_ = true;
+    closed_ = true;
+    idle_.wait(guard, [this] { return !running_; });
+  }
+  Close();
 }
 
 bool OperationQueue::Busy() {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/posix/utf16le.h"
 
 namespace orvu::platform {
 namespace {
@@ -140,15 +141,6 @@ void RunIconv(iconv_t cd, const char* in, std::size_t inLeft, std::string& out, 
   }
 }
 
-WideString FromUtf16Bytes(const std::string& bytes) {
-  WideString out(bytes.size() / 2, 0);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<NetChar>(static_cast<unsigned char>(bytes[2 * i]) |
-                                  (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  }
-  return out;
-}
-
 WideString NarrowToWideIconv(unsigned codePage, const char* data, std::size_t length) {
   IconvHandle handle("UTF-16LE", IconvName(codePage));
   if (!handle.valid()) return Utf8ToUtf16(reinterpret_cast<const unsigned char*>(data), length);
@@ -158,7 +150,7 @@ WideString NarrowToWideIconv(unsigned codePage, const char* data, std::size_t le
     out.push_back(static_cast<char>(0xFF));
     return std::size_t{1};
   });
-  return FromUtf16Bytes(bytes);
+  return posix::FromUtf16LeBytes(bytes);
 }
 
 std::string WideToNarrowIconv(unsigned codePage, const NetChar* data, std::size_t length) {

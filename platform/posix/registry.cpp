@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/posix/xdg_dirs.h"
 #include "platform/posix/small_files.h"
+#include "platform/posix/utf16le.h"
 
 namespace orvu::platform {
 namespace {
@@ -30,11 +31,7 @@ std::string ReadFileText(const std::string& path) {
   std::string bytes = posix::ReadWholeFile(path).value_or("");
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    WideString wide((bytes.size() - 2) / 2, 0);
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-      wide[i] = static_cast<NetChar>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
-                                     (static_cast<unsigned char>(bytes[3 + 2 * i]) << 8));
-    }
+    const WideString wide = posix::FromUtf16LeBytes(std::string_view(bytes).substr(2));
     return WideToMultiByte(kCodePageUtf8, wide.data(), wide.size());
   }
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);

@@ -10,22 +10,11 @@ struct Thread::State {
   std::thread thread;
 };
 
-Thread::Thread(std::function<void()> body) : state_(std::make_unique<State>()) {
+Thread::Thread(std::function<void()> body) : state_(new State) {
   state_->thread = std::thread(std::move(body));
 }
 
-Thread::Thread() = default;
-Thread::Thread(Thread&& other) noexcept = default;
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    Join();
-    state_ = std::move(other.state_);
-  }
-  return *this;
-}
-
-Thread::~Thread() { Join(); }
+void Thread::StateDeleter::operator()(State* state) const { delete state; }
 
 void Thread::Join() {
   if (!state_ || !state_->thread.joinable()) return;

@@ -4,10 +4,9 @@
 
 namespace orvu::platform {
 
-std::tm LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
+std::tm LocalTimeOf(std::time_t time) {
   std::tm local{};
-  localtime_s(&local, &now);
+  localtime_s(&local, &time);
   return local;
 }
 

@@ -24,7 +24,7 @@ struct Thread::State {
   unsigned id = 0;
 };
 
-Thread::Thread(std::function<void()> body) : state_(std::make_unique<State>()) {
+Thread::Thread(std::function<void()> body) : state_(new State) {
   auto owned = std::make_unique<std::function<void()>>(std::move(body));
   const std::uintptr_t handle =
       _beginthreadex(nullptr, 0, RunBody, owned.get(), 0, &state_->id);
@@ -35,18 +35,7 @@ Thread::Thread(std::function<void()> body) : state_(std::make_unique<State>()) {
   state_->handle = reinterpret_cast<HANDLE>(handle);
 }
 
-Thread::Thread() = default;
-Thread::Thread(Thread&& other) noexcept = default;
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    Join();
-    state_ = std::move(other.state_);
-  }
-  return *this;
-}
-
-Thread::~Thread() { Join(); }
+void Thread::StateDeleter::operator()(State* state) const { delete state; }
 
 void Thread::Join() {
   if (!state_ || state_->handle == nullptr) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/build_settings.h"
+#include "codec/hex_text.h"
 
 namespace orvu::tool {
 namespace {
@@ -123,16 +124,13 @@ std::vector<std::string> Tags(const std::string& html, const std::string& name, 
 }
 
 std::string FormEncode(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : text) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
         c == '.' || c == '_' || c == '~') {
       out += static_cast<char>(c);
     } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendPercentEscape(out, c);
     }
   }
   return out;

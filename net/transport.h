@@ -1,0 +1,67 @@
+// Transport: HTTP(S) transfers that return what they came to. It sends no
+// message and keeps no answer: each call gives back a value, and the
+// operation that asked decides what the host hears.
+#ifndef ORVU_NET_TRANSPORT_H
+#define ORVU_NET_TRANSPORT_H
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "net/transfer_options.h"
+#include "net/transfer_result.h"
+
+namespace orvu {
+
+// An answer collected whole, however many pieces the transport delivers.
+struct Answer {
+  TransferResult result = TransferResult::Failed;
+  long status = 200;         // the status the first piece arrived with (200 without a piece)
+  bool bodyArrived = false;  // at least one piece of a body arrived
+  std::string body;          // the pieces taken, in order
+
+  // A status other than 200 came with the first piece; the transfer was
+  // cut short there (result Failed).
+  bool Rejected() const { return bodyArrived && status != 200; }
+};
+
+class Transport {
+ public:
+  static constexpr std::chrono::milliseconds kGetTimeout{15000};
+  static constexpr std::chrono::milliseconds kPostTimeout{30000};
+
+  Transport() = default;
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  // The GETs of one transport run one after another: each holds the
+  // transport's lock for its whole transfer. A few bytes that cannot stand
+  // in a URL are escaped (see url_text.h); everything else goes as given.
+
+  // The first piece's status decides: with 200 every piece is kept; with
+  // any other the transfer is cut short at once (result Failed, Rejected()).
+  // A body-less answer leaves bodyArrived false whatever its status.
+  Answer Get(const std::string& url);
+  // Every piece is kept whatever the status.
+  Answer GetAnyStatus(const std::string& url);
+  // Every piece goes to `sink` as it arrives, whatever the status; a sink
+  // that returns false cuts the transfer short.
+  TransferResult GetStreamed(const std::string& url, const PieceSink& sink);
+
+  // Multipart POST of two parts: "SuggestText" ("application/text", the
+  // text up to its first zero byte) and "FileData" ("application/binary",
+  // announced as `fileName`, every byte of `fileData`, sent from the
+  // caller's buffer). Takes no lock, so an upload runs beside a GET of the
+  // same transport. The answer is read and dropped. An unresolvable host
+  // counts as Failed here.
+  TransferResult PostForm(const std::string& url, const std::string& suggestionText,
+                          std::string_view fileData, const std::string& fileName) const;
+
+ private:
+  std::mutex transferLock_;
+};
+
+}  // namespace orvu
+
+#endif

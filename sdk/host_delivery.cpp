@@ -1,0 +1,54 @@
+#include "sdk/host_delivery.h"
+
+#include <memory>
+#include <mutex>
+
+#include "platform/platform.h"
+#include "workers/current_user.h"
+
+namespace orvu {
+namespace {
+
+std::atomic<const NetChar*> g_title{nullptr};
+
+// What one worker delivered last; its text stays valid until the next one.
+struct LastOutcome {
+  std::mutex lock;
+  std::shared_ptr<const Outcome> outcome;
+};
+
+}  // namespace
+
+void SetHostWindowTitle(const NetChar* title) { g_title.store(title); }
+const NetChar* HostWindowTitle() { return g_title.load(); }
+
+bool SendToHost(const Outcome& outcome) {
+  // The user is gone whether or not the host hears of it.
+  if (outcome.message == WM_NETSDK_LOGGED_OUT) SetCurrentUserId(std::string());
+  const std::uintptr_t wParam =
+      outcome.text ? reinterpret_cast<std::uintptr_t>(outcome.text->c_str()) : outcome.wParam;
+  // A null or empty title names no window; never look one up by it.
+  const NetChar* title = g_title.load();
+  if (title == nullptr || title[0] == 0) return false;
+  const platform::WindowHandle window = platform::FindWindowByTitle(title);
+  if (window == 0) return false;
+  return platform::SendMessageAbortIfHung(window, outcome.message, wParam, outcome.lParam);
+}
+
+OutcomeSink HostDelivery::SinkFor(AtCleanUp rule) {
+  auto last = std::make_shared<LastOutcome>();
+  return [this, rule, last](Outcomes outcomes) {
+    for (Outcome& outcome : outcomes) {
+      if (rule == AtCleanUp::Silent && cleaningUp_.load()) return;
+      auto kept = std::make_shared<const Outcome>(std::move(outcome));
+      {
+        // The previous text goes once nothing sends it any more.
+        std::lock_guard guard(last->lock);
+        last->outcome = kept;
+      }
+      SendToHost(*kept);
+    }
+  };
+}
+
+}  // namespace orvu

@@ -1,0 +1,47 @@
+// The one way from the workers to the host window. Every outcome of every
+// operation is sent here, and here the clean-up rules are applied: once
+// NetSDK_CleanUp has begun, the workers whose running operations no longer
+// report are silenced, and the others still report.
+#ifndef ORVU_SDK_HOST_DELIVERY_H
+#define ORVU_SDK_HOST_DELIVERY_H
+
+#include <atomic>
+
+#include "orvumember/netsdk.h"
+#include "workers/outcome.h"
+
+namespace orvu {
+
+// The title that NetSDK_Init stored (the host's own text), or null.
+void SetHostWindowTitle(const NetChar* title);
+const NetChar* HostWindowTitle();
+
+// Sends one outcome to the window named by the host's title and waits
+// until the host has handled it. False when it was not delivered (no
+// title, no such window, a hung window). WM_NETSDK_LOGGED_OUT forgets the
+// current user whether or not the host hears of it.
+bool SendToHost(const Outcome& outcome);
+
+class HostDelivery {
+ public:
+  // Whether a worker's running operations still report once the clean-up
+  // has begun.
+  enum class AtCleanUp { Report, Silent };
+
+  HostDelivery() = default;
+  HostDelivery(const HostDelivery&) = delete;
+  HostDelivery& operator=(const HostDelivery&) = delete;
+
+  // The sink of one worker. It keeps the text of the worker's last outcome
+  // until the next one has been delivered; it must not outlive this object.
+  OutcomeSink SinkFor(AtCleanUp rule);
+  // From now on the silent workers' outcomes are dropped.
+  void BeginCleanUp() { cleaningUp_.store(true); }
+
+ private:
+  std::atomic<bool> cleaningUp_{false};
+};
+
+}  // namespace orvu
+
+#endif

@@ -1,0 +1,105 @@
+#include "workers/account_worker.h"
+
+#include <optional>
+#include <vector>
+
+#include "data/decimal_answer.h"
+#include "data/split.h"
+#include "net/service_endpoints.h"
+#include "workers/account_queries.h"
+#include "workers/current_user.h"
+#include "workers/transfer_failure.h"
+
+namespace orvu {
+namespace {
+
+std::string RequestUrl(AccountOperation operation) {
+  return CurrentEndpoints().passportBase + AccountRequestPath(operation).value_or(std::string());
+}
+
+// The second of the answer's fields: the pieces that end at an "&" once
+// one "&" is appended (empty pieces count). Empty when there is none.
+std::string SecondField(const std::string& answer) {
+  const std::vector<std::string> fields = Split(answer + "&", std::string("&"));
+  return fields.size() >= 2 ? fields[1] : std::string();
+}
+
+std::uint32_t ResultMessage(AccountOperation operation) {
+  switch (operation) {
+    case AccountOperation::Reg: return WM_NETSDK_REGISTER;
+    case AccountOperation::Login: return WM_NETSDK_LOGIN;
+    case AccountOperation::FindPwd: return WM_NETSDK_GETAUTH;
+    case AccountOperation::ResetPwd: return WM_NETSDK_RESETPWD;
+    case AccountOperation::CheckEmail: return WM_NETSDK_CHECKEMAIL;
+    case AccountOperation::Logout: return WM_NETSDK_LOGGED_OUT;
+    case AccountOperation::RegKey:
+    case AccountOperation::LoginKey:
+    case AccountOperation::Verify: break;
+  }
+  return 0;
+}
+
+// Sends one request; a failure goes into `outcomes` and gives nullopt.
+std::optional<Answer> Request(Transport& transport, AccountOperation operation,
+                              const std::string& query, Outcomes& outcomes) {
+  Answer answer = transport.Get(RequestUrl(operation) + query);
+  if (answer.result != TransferResult::Ok) {
+    AppendTransferFailure(answer, outcomes);
+    return std::nullopt;
+  }
+  return answer;
+}
+
+Outcome ResultOutcome(AccountOperation operation, const AccountFields& fields,
+                      const std::string& answer) {
+  if (operation == AccountOperation::Logout) {
+    return Outcome::Values(WM_NETSDK_LOGGED_OUT, 0, 0);  // the answer itself is not shown
+  }
+  std::string text = Utf8ToAnsi(answer);
+  if (operation == AccountOperation::Reg || operation == AccountOperation::Login) {
+    text += "&";
+    text += fields.account;
+  }
+  if (operation == AccountOperation::Login && ReadDecimalAnswer(answer) == 0) {
+    SetCurrentUserId(SecondField(answer));
+  }
+  return Outcome::Text(ResultMessage(operation), AnsiToWide(text));
+}
+
+}  // namespace
+
+Outcomes AccountRequest::Run(Transport& transport) const {
+  Outcomes outcomes;
+  AccountOperation step = operation;
+  // Only the first request travels as UTF-8; the second is sent as built.
+  std::string query = AnsiToUtf8(BuildFirstQuery(step, fields));
+  std::optional<Answer> answer = Request(transport, step, query, outcomes);
+  if (!answer) return outcomes;
+
+  if (step == AccountOperation::RegKey || step == AccountOperation::LoginKey) {
+    const bool registering = step == AccountOperation::RegKey;
+    // The key answer is not inspected; without a body the key query goes again.
+    if (answer->bodyArrived) {
+      query = registering ? BuildRegQuery(fields, answer->body)
+                          : BuildLoginQuery(fields, answer->body);
+    }
+    step = registering ? AccountOperation::Reg : AccountOperation::Login;
+    answer = Request(transport, step, query, outcomes);
+    if (!answer) return outcomes;
+  }
+  if (answer->bodyArrived) outcomes.push_back(ResultOutcome(step, fields, answer->body));
+  return outcomes;
+}
+
+void CNet_Email::Dispatch(AccountOperation operation, const FieldWriter& store) {
+  AccountRequest request{operation, {}};
+  {
+    std::lock_guard guard(fieldsLock_);
+    store(fields_);
+    request.fields = fields_;
+  }
+  if (!AccountRequestPath(operation)) return;
+  queue_.Post([this, request = std::move(request)] { deliver_(request.Run(transport_)); });
+}
+
+}  // namespace orvu

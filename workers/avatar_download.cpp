@@ -1,0 +1,69 @@
+// The avatar download: the picture named by a QQ or WeChat login result is
+// stored under the application-data folder, one file per user id.
+#include <mutex>
+
+#include "codec/crypto.h"
+#include "platform/platform.h"
+#include "workers/third_login_worker.h"
+
+namespace orvu {
+namespace {
+
+// Creates `path` and its missing parents, outermost first. A path without a
+// separator (or with only a leading one) has no parent to go up to.
+void CreateFolderChain(const WideString& path) {
+  if (path.empty() || platform::PathExists(path)) return;
+  const std::size_t separator = path.rfind(platform::PathSeparator());
+  if (separator != WideString::npos && separator > 0) {
+    CreateFolderChain(path.substr(0, separator));
+  }
+  // Not checked here: a folder that cannot be made shows as a failed open.
+  platform::CreateDirectoryOnce(path);
+}
+
+std::optional<WideString> AvatarFolder() {
+  std::optional<WideString> folder = platform::AppDataFolder();
+  if (!folder) return std::nullopt;
+  const NetChar separator = platform::PathSeparator();
+  *folder += separator;
+  *folder += NETSDK_TEXT("rerovodori");
+  *folder += separator;
+  *folder += NETSDK_TEXT("UserImage");
+  return folder;
+}
+
+// One file per user id, whatever the picture's own address is called.
+WideString FileInFolder(const WideString& folder, const std::string& userId) {
+  return folder + platform::PathSeparator() + AnsiToWide(Md5Hex(userId)) + NETSDK_TEXT(".jpg");
+}
+
+}  // namespace
+
+std::optional<WideString> CNet_Third::AvatarPath(const std::string& userId) {
+  const std::optional<WideString> folder = AvatarFolder();
+  if (!folder) return std::nullopt;
+  return FileInFolder(*folder, userId);
+}
+
+WideString CNet_Third::DownloadAvatar(const std::string& pictureAddress,
+                                      const std::string& userId) {
+  const std::optional<WideString> folder = AvatarFolder();
+  if (!folder) return WideString();
+  CreateFolderChain(*folder);
+  const WideString path = FileInFolder(*folder, userId);
+
+  // A second download of the same file waits until this one has closed it.
+  std::lock_guard download(downloadLock_);
+  platform::StdioFile file = platform::OpenStdioFile(path, "wb");
+  if (!file) return WideString();
+  // Whatever the status, the body is the picture.
+  // A short write (a full disk) cuts the transfer short.
+  const TransferResult result = transport_.GetStreamed(pictureAddress, [&](std::string_view piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), file.get()) == piece.size();
+  });
+  // A picture that did not reach the disk whole is no picture.
+  const bool written = std::fclose(file.release()) == 0;
+  return result == TransferResult::Ok && written ? path : WideString();
+}
+
+}  // namespace orvu

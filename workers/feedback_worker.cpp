@@ -1,0 +1,62 @@
+#include "workers/feedback_worker.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "net/service_endpoints.h"
+
+namespace orvu {
+
+Outcome CNet_Feedback::Stage(std::intptr_t stage) {
+  static constexpr NetChar kEmptyText[] = NETSDK_TEXT("");
+  return Outcome::Values(WM_NETSDK_FEEDBACK, reinterpret_cast<std::uintptr_t>(kEmptyText), stage);
+}
+
+CNet_Feedback::~CNet_Feedback() {
+  submissions_.Close();
+  rewardFetch_.Join();
+}
+
+void CNet_Feedback::AddAccessory(const WideString& path, bool kind, std::uint32_t number) {
+  std::lock_guard guard(accessoriesLock_);
+  const bool listed = std::any_of(accessories_.begin(), accessories_.end(),
+                                  [&](const AccessoryRecord& record) { return record.path == path; });
+  if (listed) return;
+  AccessoryRecord record = MakeAccessory(path, kind);
+  record.number = number;
+  accessories_.push_back(std::move(record));
+}
+
+void CNet_Feedback::Submit(WideString feedback, WideString contact) {
+  auto submission = std::make_shared<FeedbackSubmission>();
+  {
+    std::lock_guard guard(accessoriesLock_);
+    submission->accessories.swap(accessories_);
+  }
+  submission->feedback = std::move(feedback);
+  submission->contact = std::move(contact);
+  submissions_.Post([this, submission] {
+    // The start is the host's to hear before the uploads begin.
+    deliver_({Stage(kSubmitStarted)});
+    submission->Upload(transport_);
+    platform::SleepMs(static_cast<std::uint32_t>(platform::Scaled(kEndPause).count()));
+    deliver_({Stage(kSubmitEnded)});
+  });
+}
+
+void FeedbackSubmission::Upload(const Transport& transport) const {
+  const std::string address = CurrentEndpoints().payBase + "userfeedback";
+  // The answers are not read: the host hears only that the submission ended.
+  if (accessories.empty()) {
+    transport.PostForm(address, BuildFeedbackForm(nullptr, contact, feedback), {}, std::string());
+    return;
+  }
+  for (const AccessoryRecord& record : accessories) {
+    const std::optional<AccessoryData> data = ReadAccessoryData(record);
+    if (!data) return;
+    transport.PostForm(address, BuildFeedbackForm(&record, contact, feedback), data->View(),
+                       WideToUtf8(record.fileName));
+  }
+}
+
+}  // namespace orvu

@@ -1,0 +1,28 @@
+#include "workers/pay_page_worker.h"
+
+#include "codec/crypto.h"
+#include "codec/request_params.h"
+#include "net/service_endpoints.h"
+#include "workers/current_user.h"
+
+namespace orvu {
+
+CNet_Pay::CNet_Pay(OutcomeSink deliver)
+    : deliver_(std::move(deliver)), modulusText_(GetModulusText()) {}
+
+std::string CNet_Pay::BuildPageAddress() const {
+  std::string userText;
+  AppendField(userText, "userid", CurrentUserId());
+  AppendField(userText, "ver", kClientVersion);
+  userText += SignParams(userText, SigningKey::Request);
+  EncryptParams(userText, modulusText_);
+  return CurrentEndpoints().payBase + "gotopay_V2?userInfo=" + userText;
+}
+
+void CNet_Pay::RequestPage() {
+  messages_.Post([this, address = BuildPageAddress()] {
+    deliver_({Outcome::Text(WM_NETSDK_WEBPAGE, AnsiToWide(address), kPaymentPageStage)});
+  });
+}
+
+}  // namespace orvu

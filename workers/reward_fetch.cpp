@@ -1,0 +1,39 @@
+// The reward fetch of CNet_Feedback, started once by the manager.
+#include "codec/crypto.h"
+#include "codec/request_params.h"
+#include "data/decimal_answer.h"
+#include "data/reward_list.h"
+#include "data/reward_store.h"
+#include "net/service_endpoints.h"
+#include "workers/feedback_worker.h"
+
+namespace orvu {
+namespace {
+
+std::string RewardQuery() {
+  std::string text;
+  AppendField(text, "time", LocalTimeText());
+  text += SignParams(text, SigningKey::Request);
+  EncryptParams(text, GetModulusText());
+  return text;
+}
+
+}  // namespace
+
+void CNet_Feedback::StartRewardFetch() {
+  rewardFetch_ = platform::Thread([this] { deliver_(FetchRewards()); });
+}
+
+Outcomes CNet_Feedback::FetchRewards() {
+  const Answer answer =
+      transport_.GetAnyStatus(CurrentEndpoints().payBase + "getRewardVipInfo?paraInfo=" + RewardQuery());
+  // A failed transfer (a connection dropped or timed out mid-answer
+  // included) or a short answer leaves the list as it was; any longer
+  // answer replaces it, even with nothing.
+  if (answer.result == TransferResult::Ok && answer.body.size() > kShortRewardAnswerBytes) {
+    StoreRewardAnswer(ReadRewardList(answer.body));
+  }
+  return {Stage(kRewardsFetched)};
+}
+
+}  // namespace orvu

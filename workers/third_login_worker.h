@@ -1,0 +1,65 @@
+// CNet_Third: QQ and WeChat login and the avatar download.
+#ifndef ORVU_WORKERS_THIRD_LOGIN_WORKER_H
+#define ORVU_WORKERS_THIRD_LOGIN_WORKER_H
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "codec/text_convert.h"
+#include "net/transport.h"
+#include "workers/operation_queue.h"
+#include "workers/outcome.h"
+
+namespace orvu {
+
+// One login: the authorize request that identifies the machine, then the
+// login request built around its answer.
+struct ThirdLogin {
+  THIRD_LOGIN_WAY way;
+
+  // `loginQuery` carries over from one login to the next: a body-less
+  // authorize answer leaves the query built from the previous one.
+  Outcomes Run(Transport& transport, std::string& loginQuery) const;
+};
+
+class CNet_Third {
+ public:
+  explicit CNet_Third(OutcomeSink deliver) : deliver_(std::move(deliver)) {}
+  // Drops logins that have not started and waits for the running one.
+  ~CNet_Third() { logins_.Close(); }
+  CNet_Third(const CNet_Third&) = delete;
+  CNet_Third& operator=(const CNet_Third&) = delete;
+
+  // Queues one login and returns at once. The way goes with the login, so a
+  // login started later cannot change the kind of one still waiting or
+  // running; logins run one after another.
+  void StartLogin(THIRD_LOGIN_WAY way);
+  // The clean-up has begun: drops the logins still waiting and starts no
+  // more; the running one goes on and reports.
+  void StopStartingOperations() { logins_.Stop(); }
+
+  // Where the picture of `userId` is stored: the avatar folder, then the
+  // MD5 of the user id and ".jpg". Nothing is created. nullopt when the
+  // application-data folder is unknown.
+  static std::optional<WideString> AvatarPath(const std::string& userId);
+
+  // Fetches the picture at `pictureAddress` (http or https only) into the
+  // avatar file of `userId`, creating the avatar folder as needed, on the
+  // calling thread; a login request of this worker waits meanwhile.
+  // Returns the file's path, or an empty text when the file could not be
+  // written or the transfer failed; the body is stored whatever its HTTP
+  // status.
+  WideString DownloadAvatar(const std::string& pictureAddress, const std::string& userId);
+
+ private:
+  const OutcomeSink deliver_;
+  Transport transport_;
+  std::mutex downloadLock_;  // one avatar file open at a time
+  std::string loginQuery_;  // used only by the queue's thread
+  OperationQueue logins_;   // last: closed first, before anything it uses goes
+};
+
+}  // namespace orvu
+
+#endif

@@ -93,6 +93,8 @@ data="$build/services-data"
 start_services() {
   rm -rf "$data"
   mkdir -p "$data"
+  # The log of an earlier run would show its lines before this start writes any.
+  rm -f "$build/services.log"
   "$services_bin" --data "$data" --settings "$settings" --ansi-code-page 1252 --quiet \
     >"$build/services.log" 2>&1 &
   services_pid=$!

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "codec/crypto.h"
-#include "codec/machine_identity.h"
-#include "codec/request_params.h"
+#include "workers/machine_identity.h"
+#include "workers/request_fields.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "tests/support/scoped_registry.h"

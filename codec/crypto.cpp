@@ -12,25 +12,19 @@
 #include <memory>
 
 #include "codec/build_settings.h"
+#include "codec/free_with.h"
 #include "codec/hex_text.h"
 
 namespace orvu {
 namespace {
 
-template <auto Free>
-struct Deleter {
-  template <typename T>
-  void operator()(T* object) const {
-    Free(object);
-  }
-};
-using BignumPtr = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
-using ParamBuildPtr = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD_free>>;
-using ParamsPtr = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM_free>>;
-using PkeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
-using PkeyContextPtr = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX_free>>;
-using CipherContextPtr = std::unique_ptr<EVP_CIPHER_CTX, Deleter<EVP_CIPHER_CTX_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
+using BignumPtr = OwnedBy<BIGNUM, BN_free>;
+using ParamBuildPtr = OwnedBy<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
+using ParamsPtr = OwnedBy<OSSL_PARAM, OSSL_PARAM_free>;
+using PkeyPtr = OwnedBy<EVP_PKEY, EVP_PKEY_free>;
+using PkeyContextPtr = OwnedBy<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using CipherContextPtr = OwnedBy<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
+using BioPtr = OwnedBy<BIO, BIO_free_all>;
 
 constexpr unsigned long kPublicExponent = 65537;
 constexpr std::size_t kPkcs1Overhead = 11;

@@ -6,15 +6,13 @@
 #include <cjson/cJSON.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
+
+#include "codec/free_with.h"
 
 namespace orvu {
 
-struct JsonTreeDeleter {
-  void operator()(cJSON* root) const { cJSON_Delete(root); }
-};
-using JsonTree = std::unique_ptr<cJSON, JsonTreeDeleter>;
+using JsonTree = OwnedBy<cJSON, cJSON_Delete>;
 
 // Parses up to the text's first zero byte, skipping leading white space and
 // ignoring whatever follows the first complete value; null when the text

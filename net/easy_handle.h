@@ -4,24 +4,13 @@
 
 #include <curl/curl.h>
 
-#include <memory>
+#include "codec/free_with.h"
 
 namespace orvu {
 
-struct EasyHandleDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
-
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
-
-struct MimeDeleter {
-  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-using MimeForm = std::unique_ptr<curl_mime, MimeDeleter>;
+using EasyHandle = OwnedBy<CURL, curl_easy_cleanup>;
+using HeaderList = OwnedBy<curl_slist, curl_slist_free_all>;
+using MimeForm = OwnedBy<curl_mime, curl_mime_free>;
 
 }  // namespace orvu
 

@@ -164,8 +164,6 @@ void SleepMs(std::uint32_t milliseconds);
 // --- Clock -------------------------------------------------------------------------------
 // The current local time, broken down (thread-safe).
 std::tm LocalTimeNow();
-// The half's thread-safe conversion of a time to local time.
-std::tm LocalTimeOf(std::time_t time);
 
 // --- Periodic timer (multimedia timer) --------------------------------------------------
 using TimerId = std::uint32_t;  // 0: no timer

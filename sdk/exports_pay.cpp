@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "codec/crypto.h"
-#include "codec/request_params.h"
+#include "workers/request_fields.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "sdk/manager.h"

@@ -19,7 +19,7 @@
 #include <tuple>
 #include <vector>
 
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "codec/text_convert.h"
 #include "data/reward_store.h"
 #include "net/service_endpoints.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
 #include "workers/current_user.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "codec/crypto.h"
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "data/json_tree.h"
 #include "services/service_host.h"
 

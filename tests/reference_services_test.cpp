@@ -4,8 +4,8 @@
 #include <httplib.h>
 
 #include "codec/crypto.h"
-#include "codec/machine_identity.h"
-#include "codec/request_params.h"
+#include "workers/machine_identity.h"
+#include "workers/request_fields.h"
 #include "net/transport.h"
 #include "net/service_endpoints.h"
 #include "platform/platform.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "codec/crypto.h"
-#include "codec/request_params.h"
+#include "workers/request_fields.h"
 #include "platform/platform.h"
 #include "services/account_picture.h"
 #include "services/param_decryption.h"

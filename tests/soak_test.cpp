@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "platform/platform.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/unresolvable.h"

@@ -1,7 +1,7 @@
 #include "workers/account_queries.h"
 
-#include "codec/machine_identity.h"
-#include "codec/request_params.h"
+#include "workers/machine_identity.h"
+#include "workers/request_fields.h"
 
 namespace orvu {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "codec/request_params.h"
+#include "workers/request_fields.h"
 #include "workers/current_user.h"
 #include "platform/platform.h"
 

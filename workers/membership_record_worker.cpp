@@ -1,7 +1,7 @@
 #include "workers/membership_record_worker.h"
 
 #include "codec/crypto.h"
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "data/decimal_answer.h"
 #include "net/service_endpoints.h"
 #include "workers/transfer_failure.h"

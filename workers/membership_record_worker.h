@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "codec/request_params.h"
+#include "workers/request_fields.h"
 #include "codec/text_convert.h"
 #include "net/transport.h"
 #include "workers/operation_queue.h"

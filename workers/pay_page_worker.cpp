@@ -1,7 +1,7 @@
 #include "workers/pay_page_worker.h"
 
 #include "codec/crypto.h"
-#include "codec/request_params.h"
+#include "workers/request_fields.h"
 #include "net/service_endpoints.h"
 #include "workers/current_user.h"
 

@@ -1,6 +1,6 @@
 // The reward fetch of CNet_Feedback, started once by the manager.
 #include "codec/crypto.h"
-#include "codec/request_params.h"
+#include "workers/request_fields.h"
 #include "data/decimal_answer.h"
 #include "data/reward_list.h"
 #include "data/reward_store.h"

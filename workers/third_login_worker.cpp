@@ -3,8 +3,8 @@
 // host receives in WM_NETSDK_WEBPAGE with the kind of login.
 #include "workers/third_login_worker.h"
 
-#include "codec/machine_identity.h"
-#include "codec/request_params.h"
+#include "workers/machine_identity.h"
+#include "workers/request_fields.h"
 #include "net/service_endpoints.h"
 #include "workers/transfer_failure.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codec/crypto.h"
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "codec/text_convert.h"
 #include "tests/support/reference_services.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "codec/crypto.h"
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "host_window.h"
 #include "platform/platform.h"
 #include "scenario.h"

@@ -1,7 +1,7 @@
 // The machine identifier and its sources, for support cases. The only part
 // of the tool built from the library's own code rather than its exports:
 // no export tells what the identifier is derived from.
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "tools/orvu/commands.h"
 #include "tools/orvu/exit_codes.h"
 

@@ -1,8 +1,8 @@
 // The one parameter format every request shares: fields, the two blocks,
 // the `flag` signature and the encrypted form for the pay and reader-user
 // services.
-#ifndef ORVU_CODEC_REQUEST_PARAMS_H
-#define ORVU_CODEC_REQUEST_PARAMS_H
+#ifndef ORVU_WORKERS_REQUEST_FIELDS_H
+#define ORVU_WORKERS_REQUEST_FIELDS_H
 
 #include <string>
 

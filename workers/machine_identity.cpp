@@ -1,4 +1,4 @@
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 
 #include <cstdio>
 

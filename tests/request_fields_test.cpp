@@ -8,7 +8,7 @@
 #include <string>
 
 #include "codec/crypto.h"
-#include "codec/request_params.h"
+#include "workers/request_fields.h"
 #include "platform/platform.h"
 #include "workers/current_user.h"
 #include "tests/support/dev_settings.h"

@@ -1,6 +1,6 @@
 // The machine identifier (`mid`) and the system name (`os`).
-#ifndef ORVU_CODEC_MACHINE_IDENTITY_H
-#define ORVU_CODEC_MACHINE_IDENTITY_H
+#ifndef ORVU_WORKERS_MACHINE_IDENTITY_H
+#define ORVU_WORKERS_MACHINE_IDENTITY_H
 
 #include <string>
 

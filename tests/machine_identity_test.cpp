@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codec/crypto.h"
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "platform/platform.h"
 #include "tests/support/scoped_registry.h"
 

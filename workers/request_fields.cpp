@@ -1,8 +1,8 @@
-#include "codec/request_params.h"
+#include "workers/request_fields.h"
 
 #include "codec/build_settings.h"
 #include "codec/crypto.h"
-#include "codec/machine_identity.h"
+#include "workers/machine_identity.h"
 #include "codec/text_convert.h"
 #include "platform/platform.h"
 

@@ -11,6 +11,8 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev
   clang libclang-rt-14-dev
   python3 curl
+  # examples/member-panel and its journey under Xvfb
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth
 )
 # Extra groups for later build targets can be asked for by name.
 windows=0

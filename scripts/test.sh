@@ -13,7 +13,7 @@ jobs="$(nproc)"
 run_suite() {  # name sanitizers
   local build="$root/build/$1"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVU_WERROR=ON \
-    -DORVU_SANITIZE="$2"
+    -DORVU_SANITIZE="$2" -DORVU_REQUIRE_MEMBER_PANEL=ON
   cmake --build "$build" -j "$jobs"
   ctest --test-dir "$build" -j "$((jobs * 2))" --output-on-failure --timeout 300
 }

@@ -32,10 +32,16 @@ Browser::Browser(BrowserEvents events, std::string trustedCaFile)
 }
 
 Browser::~Browser() {
+  StopResolving();
   g_signal_handlers_disconnect_by_data(view_, this);
-  g_thread_pool_free(resolver_, FALSE, TRUE);  // waits for a running NetSDK_GetUrl
-  while (resolving_ > 0) g_main_context_iteration(nullptr, TRUE);
   g_object_unref(view_);
+}
+
+void Browser::StopResolving() {
+  if (resolver_ == nullptr) return;
+  g_thread_pool_free(resolver_, FALSE, TRUE);  // waits for a running NetSDK_GetUrl
+  resolver_ = nullptr;
+  while (resolving_ > 0) g_main_context_iteration(nullptr, TRUE);
 }
 
 void Browser::Open(const std::string& uri) {
@@ -53,6 +59,10 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   auto* browser = static_cast<Browser*>(self);
+  if (browser->resolver_ == nullptr) {
+    webkit_policy_decision_ignore(decision);  // shutting down
+    return TRUE;
+  }
   auto* navigation = new Navigation{browser, WEBKIT_POLICY_DECISION(g_object_ref(decision)),
                                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
                                     uri ? uri : "", MSG_BROWSER_NONE, {}};

@@ -34,6 +34,9 @@ class Browser {
   GtkWidget* Widget() const { return GTK_WIDGET(view_); }
   WebKitWebView* View() const { return view_; }
   void Open(const std::string& uri);
+  // Waits for a running NetSDK_GetUrl and passes no further address to the
+  // library (before NetSDK_CleanUp); later navigations are refused.
+  void StopResolving();
   // The page last loaded without failure; empty while a load runs.
   const std::string& LoadedUri() const { return loadedUri_; }
   // Runs a script in the page and hands its result, as text, to `done`

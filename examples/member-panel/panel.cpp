@@ -142,6 +142,7 @@ Panel::~Panel() {
 void Panel::Shutdown() {
   if (!libraryStarted_) return;
   libraryStarted_ = false;
+  browser_->StopResolving();  // no NetSDK_GetUrl may run into the clean-up
   // NetSDK_CleanUp waits for the library's threads, which may be sending to
   // the host window: run it elsewhere and keep the main loop answering.
   host_->RunWhileAnswering([] { NetSDK_CleanUp(); });

@@ -4,19 +4,8 @@
 # what host developers get must work without the build tree.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
 #         -DSERVICES=... -DCXX_FLAGS=... -P install_package.cmake
-foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR SERVICES)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "install_package.cmake needs -D${variable}=...")
-  endif()
-endforeach()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "failed (${result}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
+require_variables(install_package.cmake BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR SERVICES)
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})

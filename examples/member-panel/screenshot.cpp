@@ -73,15 +73,18 @@ void Finish(PictureJob* job, cairo_surface_t* surface, const std::string& detail
 
 void Attempt(PictureJob* job);
 
+// Another attempt in a moment; false when the attempts are used up.
+bool AttemptLater(PictureJob* job) {
+  if (++job->attempts >= kAttempts) return false;
+  g_timeout_add(kRetryMs, [](gpointer data) -> gboolean {
+    Attempt(static_cast<PictureJob*>(data));
+    return G_SOURCE_REMOVE;
+  }, job);
+  return true;
+}
+
 void Retry(PictureJob* job, cairo_surface_t* surface, const std::string& lastly) {
-  if (++job->attempts < kAttempts) {
-    g_timeout_add(kRetryMs, [](gpointer data) -> gboolean {
-      Attempt(static_cast<PictureJob*>(data));
-      return G_SOURCE_REMOVE;
-    }, job);
-  } else {
-    Finish(job, surface, lastly, false);
-  }
+  if (!AttemptLater(job)) Finish(job, surface, lastly, false);
 }
 
 // The page: WebKit renders it on request (the window's own drawing of the
@@ -134,13 +137,8 @@ void TryPicture(PictureJob* job) {
 void Attempt(PictureJob* job) {
   GdkWindow* window = gtk_widget_get_window(job->window);
   GdkFrameClock* clock = window ? gdk_window_get_frame_clock(window) : nullptr;
-  if (clock == nullptr) {
-    if (++job->attempts < kAttempts) {
-      g_timeout_add(kRetryMs, [](gpointer data) -> gboolean {
-        Attempt(static_cast<PictureJob*>(data));
-        return G_SOURCE_REMOVE;
-      }, job);
-    } else {
+  if (clock == nullptr) {  // not shown yet
+    if (!AttemptLater(job)) {
       job->done(false, "the window was never shown");
       delete job;
     }

@@ -5,18 +5,9 @@
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_FLAGS=...
 #         -DCHECKER=... -DSERVICES=... -DTRUSTED_CA=... -DXVFB_RUN=... -DFLOCK=...
 #         -P journey.cmake
-foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR CHECKER SERVICES TRUSTED_CA XVFB_RUN FLOCK)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "journey.cmake needs -D${variable}=...")
-  endif()
-endforeach()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "failed (${result}): ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../script_helpers.cmake)
+require_variables(journey.cmake BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR CHECKER SERVICES TRUSTED_CA
+  XVFB_RUN FLOCK)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)

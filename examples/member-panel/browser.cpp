@@ -84,30 +84,32 @@ gboolean Browser::FinishOnMainLoop(gpointer data) {
   std::unique_ptr<Navigation> navigation(static_cast<Navigation*>(data));
   Browser* browser = navigation->browser;
   --browser->resolving_;
+  bool show = true;
   switch (navigation->kind) {
-    case MSG_BROWSER_CLOSE:
-      // "#user_close": the page is done with the browser.
-      webkit_policy_decision_ignore(navigation->decision);
-      break;
     case MSG_BROWSER_NONE:
       if (navigation->newWindow) {
         // A page asked for a window of its own: show it here instead.
-        webkit_policy_decision_ignore(navigation->decision);
+        show = false;
         browser->Open(navigation->uri);
-      } else {
-        webkit_policy_decision_use(navigation->decision);
       }
       break;
+    case MSG_BROWSER_CLOSE:
+      show = false;  // "#user_close": the page is done with the browser
+      break;
     default:
-      // A hand-off address: its result is in the address; the page behind
-      // it only says so, and may be shown.
-      webkit_policy_decision_use(navigation->decision);
       break;
   }
-  g_object_unref(navigation->decision);
+  // A hand-off address carries its result; the page behind it only says
+  // that it worked, so it is shown when the host took the result.
   if (navigation->kind != MSG_BROWSER_NONE && browser->events_.handOff) {
-    browser->events_.handOff(navigation->kind, navigation->payload);
+    show = browser->events_.handOff(navigation->kind, navigation->payload) && show;
   }
+  if (show) {
+    webkit_policy_decision_use(navigation->decision);
+  } else {
+    webkit_policy_decision_ignore(navigation->decision);
+  }
+  g_object_unref(navigation->decision);
   return G_SOURCE_REMOVE;
 }
 

@@ -15,8 +15,9 @@
 namespace panel {
 
 struct BrowserEvents {
-  // A hand-off address reached (NetSDK_GetUrl's kind and its "<?>" payload).
-  std::function<void(_MSG_BROWSER kind, const NetWideString& payload)> handOff;
+  // A hand-off address reached (NetSDK_GetUrl's kind and its "<?>" payload);
+  // returns whether the page behind it may be shown.
+  std::function<bool(_MSG_BROWSER kind, const NetWideString& payload)> handOff;
   std::function<void(const std::string& uri)> loaded;
   std::function<void(const std::string& uri, const std::string& reason)> failed;
 };

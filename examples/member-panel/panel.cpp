@@ -107,7 +107,9 @@ bool IsWebAddress(const std::string& text) {
 
 Panel::Panel(Options options) : options_(std::move(options)) {
   BrowserEvents events;
-  events.handOff = [this](_MSG_BROWSER kind, const NetWideString& payload) { OnHandOff(kind, payload); };
+  events.handOff = [this](_MSG_BROWSER kind, const NetWideString& payload) {
+    return OnHandOff(kind, payload);
+  };
   events.loaded = [this](const std::string& uri) {
     gtk_label_set_text(controls_.pageAddress, uri.c_str());
     if (changed_) changed_();
@@ -458,14 +460,16 @@ void Panel::ShowRewards() {
 // ---------------------------------------------------------------------------
 // The browser's hand-off addresses, classified by NetSDK_GetUrl.
 // ---------------------------------------------------------------------------
-void Panel::OnHandOff(_MSG_BROWSER kind, const NetWideString& payload) {
+bool Panel::OnHandOff(_MSG_BROWSER kind, const NetWideString& payload) {
   Log("NetSDK_GetUrl: kind " + std::to_string(kind) + ", " + Shown(ToUtf8(payload.c_str())));
+  bool taken = true;
   if (kind == MSG_BROWSER_CLOSE) {
     ShowStatus("The page is done.");
   } else if (kind == MSG_BROWSER_QQ_LOGIN || kind == MSG_BROWSER_WEIXIN_LOGIN) {
     const LoginHandOff login = ReadLoginHandOff(payload.c_str());
     if (!login.ok) {
       ShowStatus("The sign-in page handed back no user.", true);
+      taken = false;
     } else {
       const char* how = kind == MSG_BROWSER_QQ_LOGIN ? "QQ" : "WeChat";
       SignedIn(login.userId, login.nickname, how);
@@ -486,6 +490,7 @@ void Panel::OnHandOff(_MSG_BROWSER kind, const NetWideString& payload) {
     const PaymentHandOff payment = ReadPaymentHandOff(payload.c_str());
     if (!payment.ok) {
       ShowStatus("The payment page handed back no membership.", true);
+      taken = false;
     } else {
       const std::string shown = "Membership: " + payment.package + ", user type " + payment.userType +
                                 (payment.expiry.empty() ? "" : ", until " + payment.expiry);
@@ -495,6 +500,7 @@ void Panel::OnHandOff(_MSG_BROWSER kind, const NetWideString& payload) {
     }
   }
   if (changed_) changed_();
+  return taken;
 }
 
 void Panel::SignedIn(const std::string& userId, const std::string& name, const std::string& how) {

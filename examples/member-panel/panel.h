@@ -89,7 +89,7 @@ class Panel {
   void OnRecord(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
   void OnWebPage(const NetChar* text, std::intptr_t kind);
   void OnFeedback(std::intptr_t stage);
-  void OnHandOff(_MSG_BROWSER kind, const NetWideString& payload);
+  bool OnHandOff(_MSG_BROWSER kind, const NetWideString& payload);  // took the result
   void ShowRewards();
 
   void DoSignIn();

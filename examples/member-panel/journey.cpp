@@ -341,8 +341,8 @@ void Journey::BuildSteps() {
                       "the e-mail check to work again"}},
                     false, [this] { return Status(); }});
   // Hand-off addresses without their fields, through the browser and
-  // NetSDK_GetUrl, then every failure and result code and odd payloads
-  // handed to the window procedure.
+  // NetSDK_GetUrl, then every failure and result code, odd payloads and the
+  // login watch's logout handed to the window procedure.
   steps_.push_back({"bad-input",
                     {{[this] { panel_.WebBrowser().Open(loginHandOff_ + "?userinfo=7"); },
                       [this] { return StatusIs("Failed: The sign-in page handed back no user."); },
@@ -363,7 +363,15 @@ void Journey::BuildSteps() {
                           }
                         }
                       },
-                      [this] { return oddFailure_.empty(); }, "a failure message for every odd message"}},
+                      [this] { return oddFailure_.empty(); }, "a failure message for every odd message"},
+                     // The watch reports a logout a minute after the service ended the
+                     // session; its message, handed to the window procedure here:
+                     {[this] { panel_.OnMessage(WM_NETSDK_LOGGED_OUT, 0, 1); },
+                      [this] {
+                        return Shows(c_.watch) == "Login watch: off (The login watch found that you were signed out.)" &&
+                               Shows(c_.userId) == "Not signed in";
+                      },
+                      "the watch's logout to sign the member out"}},
                     false, [] { return std::to_string(OddMessages().size()) + " odd messages, each shown as a failure"; }});
 }
 

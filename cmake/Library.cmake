@@ -70,6 +70,11 @@ if(WIN32)
   set_target_properties(orvumember PROPERTIES PREFIX "" IMPORT_PREFIX "")
   target_sources(orvumember PRIVATE ${PROJECT_SOURCE_DIR}/sdk/exports.def
     ${PROJECT_SOURCE_DIR}/sdk/dll_main_win.c)
+  # The version resource: the project's version, name and this description.
+  set(ORVU_DLL_DESCRIPTION "OrvuMember member-account client library")
+  configure_file(${PROJECT_SOURCE_DIR}/sdk/version_win.rc.in ${ORVU_GENERATED_DIR}/version_win.rc
+    @ONLY)
+  target_sources(orvumember PRIVATE ${ORVU_GENERATED_DIR}/version_win.rc)
   target_link_options(orvumember PRIVATE -static -static-libgcc -static-libstdc++
     -Wl,--no-undefined)
 else()

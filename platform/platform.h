@@ -57,6 +57,13 @@ unsigned AnsiCodePage();
 WideString MultiByteToWide(unsigned codePage, const char* data, std::size_t length);
 std::string WideToMultiByte(unsigned codePage, const NetChar* data, std::size_t length);
 
+// --- The hosts' string objects -------------------------------------------------
+// The text of the wide-string object that a host passes NetSDK_GetParams,
+// read as the host's C++ standard library lays it out: Microsoft's (release
+// builds) for the Windows DLL, this build's own std::basic_string on Linux.
+// nullopt when the object cannot be one.
+std::optional<WideString> HostWideStringText(const void* object);
+
 // --- Registry (read-only) ------------------------------------------------------
 enum class RegistryRoot { CurrentUser, LocalMachine };
 

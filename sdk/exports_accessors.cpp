@@ -8,6 +8,7 @@
 #include "codec/text_convert.h"
 #include "data/split.h"
 #include "orvumember/netsdk.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -90,9 +91,10 @@ NETSDK_API int NetSDK_GetUp_Int(void* text, unsigned int index) {
 
 NETSDK_API char* NetSDK_GetParams(void* wideString, unsigned int index) {
   if (!wideString) return nullptr;
-  const auto& object = *static_cast<const NetWideString*>(wideString);
+  const auto object = orvu::platform::HostWideStringText(wideString);
+  if (!object) return nullptr;
   // The whole object's text with "&" appended, converted, then split.
-  const std::string narrow = orvu::WideToAnsi(object + NETSDK_TEXT("&"));
+  const std::string narrow = orvu::WideToAnsi(*object + NETSDK_TEXT("&"));
   auto pieces = orvu::Split(narrow, std::string("&"));
   return index < pieces.size() ? NewExportText(pieces[index]) : nullptr;
 }

@@ -27,8 +27,11 @@ typedef char16_t NetChar;
 #  define NETSDK_API __attribute__((visibility("default")))
 #endif
 
-// The wide-string type that NetSDK_GetParams takes. It must come from the
-// same C++ standard library that the library was built with.
+// The wide-string type that NetSDK_GetParams takes. On Linux it must come
+// from the C++ standard library the library was built with. The Windows DLL
+// reads it as Microsoft's standard library lays it out in release builds;
+// a host built otherwise (iterator debugging, another standard library)
+// splits texts with NetSDK_GetParamsW instead (docs/windows.md).
 typedef std::basic_string<NetChar> NetWideString;
 
 // ---------------------------------------------------------------------------

@@ -10,11 +10,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iomanip>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <shlobj.h>
 
+#include "host_string_object.h"
 #include "host_window.h"
 #include "http_client.h"
 #include "library_exports.h"
@@ -36,8 +41,11 @@ constexpr LPARAM kQqLoginPage = 0;
 constexpr LPARAM kLogoutAnswered = 0;
 constexpr LPARAM kPollFoundLogout = 1;
 constexpr auto kPollWait = 40s;    // the poll period of the test build is 12 s
+constexpr auto kHang = 6s;         // a host thread that stops pumping for this long
+constexpr auto kHungAfter = 5s;    // when the system counts it as hung
 
 struct HostContext {
+  std::wstring libraryPath;
   HMODULE library = nullptr;
   LibraryExports lib;
   std::wstring passportBase;      // the passport service's base URL
@@ -274,9 +282,10 @@ void AccountLoginRecordsAndPayment(HostContext& c) {
   ORVU_CHECK(!userId.empty() && userId == userIdWhileHandled);
   ORVU_CHECK(Field(c, answer, 2) == L"Host user");
   ORVU_CHECK(Field(c, answer, 3) == email);
-  // The one export that takes a std::wstring works with the same libstdc++.
-  const std::wstring object = answer;
-  char* narrowId = c.lib.GetParams(const_cast<std::wstring*>(&object), 1);
+  // The one export that takes a std::wstring, with the hosts' own object
+  // of the answer (on the heap: it is longer than 7 units).
+  HostStringObject object(answer);
+  char* narrowId = c.lib.GetParams(object.Address(), 1);
   ORVU_CHECK(narrowId != nullptr && std::wstring(narrowId, narrowId + strlen(narrowId)) == userId);
   c.lib.Free(narrowId);
 
@@ -366,9 +375,166 @@ void QqLoginWithPicture(HostContext& c) {
   ORVU_CHECK(c.lib.GetUrl(other.data(), payload.data()) == MSG_BROWSER_NONE);
 }
 
+// The field NetSDK_GetParams gives for a host's string object; nullopt for null.
+std::optional<std::string> NarrowField(HostContext& c, void* object, unsigned index) {
+  char* field = c.lib.GetParams(object, index);
+  if (field == nullptr) return std::nullopt;
+  std::string copy = field;
+  c.lib.Free(field);
+  return copy;
+}
+
+// The string objects of the suite's executables, inline and on the heap,
+// split on "&" and converted to the ANSI code page (1252 here).
+void GetParamsOnHostStringObjects(HostContext& c) {
+  struct Case {
+    std::wstring text;
+    unsigned index;
+    std::optional<std::string> field;
+  };
+  const std::wstring long300 = L"0&" + std::wstring(298, L'x');
+  const std::vector<Case> cases = {
+      {L"", 0, ""},                       // empty: capacity 7, inline
+      {L"", 1, std::nullopt},
+      {L"a&b", 1, "b"},                   // 3 units inline
+      {L"\u4f60&b", 0, "?"},              // a character that 1252 lacks
+      {L"ab&cd&\u00e9", 2, "\xE9"},       // 7 units, the most inline
+      {L"ab&cd&\u00e9", 3, std::nullopt},  // an index past the end
+      {L"1&234567", 1, "234567"},         // 8 units: on the heap
+      {L"1&234567", 0, "1"},
+      {long300, 0, "0"},                  // 300 units on the heap
+      {long300, 1, std::string(298, 'x')},
+      {long300, 2, std::nullopt},
+  };
+  for (const Case& test : cases) {
+    HostStringObject object(test.text);
+    const auto field = NarrowField(c, object.Address(), test.index);
+    if (field != test.field) {
+      std::printf("  \"%ls\" (%u units), index %u: %s\n", test.text.substr(0, 20).c_str(),
+                  static_cast<unsigned>(test.text.size()), test.index,
+                  field ? ("\"" + field->substr(0, 20) + "\"").c_str() : "null");
+    }
+    ORVU_CHECK(field == test.field);
+  }
+  // From a capacity of 8 on the text is on the heap, however short.
+  HostStringObject heapShort(L"a&b", 3, 8);
+  ORVU_CHECK(NarrowField(c, heapShort.Address(), 1) == "b");
+  // No string object is longer than its capacity; nor is there one at null.
+  HostStringObject tooLong(L"abc", 9, 7);
+  ORVU_CHECK(!NarrowField(c, tooLong.Address(), 0).has_value());
+  ORVU_CHECK(!NarrowField(c, nullptr, 0).has_value());
+}
+
+std::wstring VersionText(const std::vector<unsigned char>& info, const std::wstring& language,
+                         const wchar_t* name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::wstring path = L"\\StringFileInfo\\" + language + L"\\" + name;
+  if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || length == 0) {
+    return L"<none>";
+  }
+  return static_cast<const wchar_t*>(value);
+}
+
+// The DLL's version resource, as installers and support tools read it.
+void VersionResource(HostContext& c) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(c.libraryPath.c_str(), &ignored);
+  ORVU_CHECK(size > 0);
+  std::vector<unsigned char> info(size);
+  ORVU_CHECK(GetFileVersionInfoW(c.libraryPath.c_str(), 0, size, info.data()));
+
+  void* value = nullptr;
+  UINT length = 0;
+  ORVU_CHECK(VerQueryValueW(info.data(), L"\\", &value, &length) &&
+             length == sizeof(VS_FIXEDFILEINFO));
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  ORVU_CHECK(fixed->dwSignature == VS_FFI_SIGNATURE);
+  ORVU_CHECK(fixed->dwFileVersionMS == MAKELONG(ORVU_VERSION_MINOR, ORVU_VERSION_MAJOR));
+  ORVU_CHECK(fixed->dwFileVersionLS == MAKELONG(0, ORVU_VERSION_PATCH));
+  ORVU_CHECK(fixed->dwProductVersionMS == fixed->dwFileVersionMS &&
+             fixed->dwProductVersionLS == fixed->dwFileVersionLS);
+  ORVU_CHECK(fixed->dwFileType == VFT_DLL);
+
+  // The texts, in the language and code page that the resource names.
+  ORVU_CHECK(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", &value, &length) &&
+             length >= 2 * sizeof(WORD));
+  const auto* translation = static_cast<const WORD*>(value);
+  std::wostringstream language;
+  language << std::hex << std::setfill(L'0') << std::setw(4) << translation[0] << std::setw(4)
+           << translation[1];
+  ORVU_CHECK(VersionText(info, language.str(), L"ProductName") == L"" ORVU_PROJECT_NAME);
+  ORVU_CHECK(VersionText(info, language.str(), L"ProductVersion") == L"" ORVU_PROJECT_VERSION);
+  ORVU_CHECK(VersionText(info, language.str(), L"FileVersion") == L"" ORVU_PROJECT_VERSION);
+  ORVU_CHECK(VersionText(info, language.str(), L"FileDescription") == L"" ORVU_DLL_DESCRIPTION);
+  ORVU_CHECK(VersionText(info, language.str(), L"OriginalFilename") == L"orvumember.dll");
+}
+
+bool RunningOnWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// When the services had stored one more attachment than `before`; nullopt
+// after the time-out.
+std::optional<std::chrono::steady_clock::time_point> WaitForAttachment(
+    const std::wstring& attachments, std::size_t before, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (FolderFileCount(attachments) > before) return std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(10ms);
+  }
+  return std::nullopt;
+}
+
+long long Milliseconds(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+// A host thread stops pumping for 6 s while the library sends to its
+// window: the send gives up, the message is lost, the operation's thread
+// goes on, and once the window pumps again the next message arrives. The
+// feedback thread shows how far it got: it sends "started", then uploads.
+void HungWindow(HostContext& c) {
+  HostWindow window(L"OrvuMember host - hung");
+  Session session(c, window);
+  const std::wstring file = MakeScratchFolder(L"hung") + L"\\note.txt";
+  ORVU_CHECK(WriteWholeFile(file, PatternBytes(1000, 4)));
+  const std::wstring attachments = c.servicesDataFolder + L"\\attachments";
+  // The send starts just after the thread stopped, and once it counts as hung.
+  for (const auto sendAfter : {100ms, 5300ms}) {
+    const std::size_t before = FolderFileCount(attachments);
+    const auto stopped = window.StopPumping(kHang);
+    std::this_thread::sleep_until(stopped + sendAfter);
+    c.lib.FB_AddAccessory(file.c_str(), false, 1);
+    const auto sent = std::chrono::steady_clock::now();
+    c.lib.FB_Submit(L"hung window", L"");
+    const auto uploaded = WaitForAttachment(attachments, before, kWait);
+    ORVU_CHECK(uploaded.has_value());
+    std::printf("  sent %lld ms after the window stopped pumping; uploaded %lld ms later\n",
+                Milliseconds(sent - stopped), Milliseconds(*uploaded - sent));
+    // The send gave up and the thread went on while the window did not pump.
+    ORVU_CHECK(*uploaded < stopped + kHang);
+    // Windows enforces no time-out until the thread counts as hung; Wine
+    // gives up after the 100 ms time-out even before.
+    if (!RunningOnWine()) ORVU_CHECK(*uploaded >= stopped + kHungAfter);
+
+    // Pumping again: the next message arrives, and the lost one, which would
+    // be handled before it, never does.
+    ORVU_CHECK(window.WaitPumping(kWait));
+    c.lib.Pay(L"1");
+    ORVU_CHECK(window.WaitFor(WM_NETSDK_WEBPAGE, kPaymentAddress, kWait).has_value());
+    ORVU_CHECK(window.Count([](const ReceivedMessage& m) {
+                 return m.number == WM_NETSDK_FEEDBACK && m.lParam == kFeedbackStarted;
+               }) == 0);
+    window.Clear();
+  }
+}
+
 std::vector<Scenario<HostContext>> Scenarios() {
   return {
       {"every export resolves by its decorated name", ExportsResolve},
+      {"version resource", VersionResource},
+      {"NetSDK_GetParams on the hosts' string objects", GetParamsOnHostStringObjects},
       {"init twice, clean-up twice, init again", InitTwiceCleanUpTwiceInitAgain},
       {"a null or empty title sends nothing", EmptyTitleSendsNothing},
       {"rewards fetched at start-up", RewardsFromStartUp},
@@ -379,6 +545,7 @@ std::vector<Scenario<HostContext>> Scenarios() {
       {"QQ login with picture", QqLoginWithPicture},
       {"feedback with files", FeedbackWithFiles},
       {"clean-up with work in flight", CleanUpWaitsForWorkInFlight},
+      {"a hung window loses the message, not the operation", HungWindow},
   };
 }
 
@@ -397,12 +564,12 @@ std::wstring DefaultLibraryPath() {
 int wmain(int argc, wchar_t** argv) {
   using namespace orvu::win32test;
   HostContext context;
-  std::wstring libraryPath = DefaultLibraryPath();
+  context.libraryPath = DefaultLibraryPath();
   std::string filter;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::wstring option = argv[i];
     const std::wstring value = argv[i + 1];
-    if (option == L"--dll") libraryPath = value;
+    if (option == L"--dll") context.libraryPath = value;
     if (option == L"--passport") context.passportBase = value;
     if (option == L"--pay") context.payBase = value;
     if (option == L"--services-data") context.servicesDataFolder = value;
@@ -410,7 +577,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::printf("ANSI code page %u\n", GetACP());
 
-  context.library = LoadLibraryW(libraryPath.c_str());
+  context.library = LoadLibraryW(context.libraryPath.c_str());
   if (context.library == nullptr) {
     std::printf("cannot load the library (error %lu)\n0 passed, 1 failed\n", GetLastError());
     return 1;

@@ -8,6 +8,7 @@ namespace {
 constexpr wchar_t kClassName[] = L"OrvuMemberTestHost";
 constexpr UINT kFirstLibraryMessage = 34568;
 constexpr UINT kLastLibraryMessage = 34583;
+constexpr UINT kStopPumping = WM_APP + 1;  // wParam: milliseconds
 
 // The messages whose wParam, when not 0, is the address of a wide text.
 bool CarriesText(UINT message) {
@@ -72,6 +73,10 @@ LRESULT CALLBACK HostWindow::Procedure(HWND window, UINT message, WPARAM wParam,
     self->Record(message, wParam, lParam);
     return 0;
   }
+  if (self != nullptr && message == kStopPumping) {
+    self->Stall(std::chrono::milliseconds(wParam));
+    return 0;
+  }
   if (message == WM_CLOSE) {
     DestroyWindow(window);
     return 0;
@@ -102,6 +107,38 @@ void HostWindow::Record(UINT message, WPARAM wParam, LPARAM lParam) {
     received_.push_back(std::move(received));
   }
   arrived_.notify_all();
+}
+
+void HostWindow::Stall(std::chrono::milliseconds duration) {
+  {
+    std::lock_guard guard(lock_);
+    pumping_ = false;
+    stoppedAt_ = std::chrono::steady_clock::now();
+  }
+  arrived_.notify_all();
+  Sleep(static_cast<DWORD>(duration.count()));
+  {
+    std::lock_guard guard(lock_);
+    pumping_ = true;
+  }
+  arrived_.notify_all();
+}
+
+std::chrono::steady_clock::time_point HostWindow::StopPumping(std::chrono::milliseconds duration) {
+  std::unique_lock guard(lock_);
+  PostMessageW(window_, kStopPumping, static_cast<WPARAM>(duration.count()), 0);
+  arrived_.wait(guard, [this] { return !pumping_; });
+  return stoppedAt_;
+}
+
+bool HostWindow::Pumping() {
+  std::lock_guard guard(lock_);
+  return pumping_;
+}
+
+bool HostWindow::WaitPumping(std::chrono::milliseconds timeout) {
+  std::unique_lock guard(lock_);
+  return arrived_.wait_for(guard, timeout, [this] { return pumping_; });
 }
 
 void HostWindow::OnMessage(std::function<void(const ReceivedMessage&, WPARAM, LPARAM)> hook) {

@@ -49,6 +49,13 @@ class HostWindow {
   std::optional<ReceivedMessage> WaitFor(std::uint32_t number, std::chrono::milliseconds timeout);
   std::optional<ReceivedMessage> WaitFor(std::uint32_t number, LPARAM lParam,
                                          std::chrono::milliseconds timeout);
+  // Makes the window's thread stop pumping messages for `duration`: it
+  // sleeps in its window procedure. Returns when it has stopped, with the
+  // time it did; Pumping() is false until it pumps again.
+  std::chrono::steady_clock::time_point StopPumping(std::chrono::milliseconds duration);
+  bool Pumping();
+  bool WaitPumping(std::chrono::milliseconds timeout);
+
   std::vector<ReceivedMessage> Received();
   std::size_t Count(const Match& match);
   std::size_t Count(std::uint32_t number);
@@ -58,6 +65,7 @@ class HostWindow {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Run(std::promise<HWND>* created);
   void Record(UINT message, WPARAM wParam, LPARAM lParam);
+  void Stall(std::chrono::milliseconds duration);
 
   std::wstring title_;
   HWND window_ = nullptr;
@@ -66,6 +74,8 @@ class HostWindow {
   std::mutex lock_;
   std::condition_variable arrived_;
   std::vector<ReceivedMessage> received_;
+  bool pumping_ = true;
+  std::chrono::steady_clock::time_point stoppedAt_;
   std::function<void(const ReceivedMessage&, WPARAM, LPARAM)> hook_;
 };
 

@@ -68,18 +68,31 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
   return true;
 }
 
-std::vector<std::string> FolderContents(const std::wstring& folder) {
-  std::vector<std::string> contents;
+// Calls `visit` with the name of every plain file in a folder.
+template <typename Visit>
+void ForEachFile(const std::wstring& folder, Visit visit) {
   WIN32_FIND_DATAW entry;
   HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return contents;
+  if (find == INVALID_HANDLE_VALUE) return;
   do {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    std::string bytes;
-    if (ReadWholeFile(folder + L"\\" + entry.cFileName, bytes)) contents.push_back(std::move(bytes));
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) visit(std::wstring(entry.cFileName));
   } while (FindNextFileW(find, &entry));
   FindClose(find);
+}
+
+std::vector<std::string> FolderContents(const std::wstring& folder) {
+  std::vector<std::string> contents;
+  ForEachFile(folder, [&](const std::wstring& name) {
+    std::string bytes;
+    if (ReadWholeFile(folder + L"\\" + name, bytes)) contents.push_back(std::move(bytes));
+  });
   return contents;
+}
+
+std::size_t FolderFileCount(const std::wstring& folder) {
+  std::size_t count = 0;
+  ForEachFile(folder, [&](const std::wstring&) { ++count; });
+  return count;
 }
 
 bool FileExists(const std::wstring& path) {

@@ -16,6 +16,7 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
 bool ReadWholeFile(const std::wstring& path, std::string& bytes);
 // The contents of every plain file in a folder.
 std::vector<std::string> FolderContents(const std::wstring& folder);
+std::size_t FolderFileCount(const std::wstring& folder);
 bool FileExists(const std::wstring& path);
 
 }  // namespace orvu::win32test

@@ -32,6 +32,12 @@ constexpr const char* kLogin = "officeuser_login";
 constexpr const char* kRegKey = "officeuser_regkey";
 constexpr const char* kReg = "officeuser_reg";
 
+// The MD5 hex of the passwords the tests type (`printf secret | openssl md5`).
+const std::string kSecretHash = "5ebe2294ecd0e0f08eab7690d2a6ee69";
+const std::string kPwHash = "8fe4c11451281c094a6578e6ddbf5eed";
+const std::string kNewpwHash = "28bd50f63f5e0fd66b39fff897dbc818";
+const std::string kFreshHash = "76010858c8362d7302ef5f9436aa6639";
+
 class AccountTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
@@ -70,7 +76,7 @@ TEST_F(AccountTest, RegistrationAndLoginRoundTripWithTheService) {
   EXPECT_EQ(messages[0].lParam, 0);
   const std::optional<testing::Account> account = Services().FindAccount("new@example.test");
   ASSERT_TRUE(account.has_value());
-  EXPECT_EQ(account->passwordHash, Md5Hex("secret"));
+  EXPECT_EQ(account->passwordHash, kSecretHash);
   EXPECT_EQ(account->nickname, "Nick");
   EXPECT_EQ(messages[0].text.substr(0, 2), u"0&");
   EXPECT_TRUE(messages[0].text.ends_with(u"&new@example.test"));
@@ -103,7 +109,7 @@ TEST_F(AccountTest, LoginSendsTheKeyRequestThenTheKeyAnswerInTheLoginQuery) {
   EXPECT_EQ(requests[0].rawQuery, Signed(testing::KeyParams("a@example.test")));
   EXPECT_EQ(requests[1].rawQuery,
             Signed(testing::CommonAccountBlock("a@example.test") + "log_type=1&password=" +
-                   Md5Hex("secret") + "&log_key=K123&product=4&"));
+                   kSecretHash + "&log_key=K123&product=4&"));
 }
 
 TEST_F(AccountTest, LoginAnswersDecideTheCurrentUser) {
@@ -143,7 +149,7 @@ TEST_F(AccountTest, RegistrationQueryCarriesTheKeyAnswerEvenWhenItIsAnErrorText)
   // An empty nickname is still sent, with an empty value.
   EXPECT_EQ(requests[1].rawQuery,
             Signed(testing::CommonAccountBlock("c@example.test") + "reg_type=1&password=" +
-                   Md5Hex("pw") + "&-3&bad-mid&product=4&nickname=&"));
+                   kPwHash + "&-3&bad-mid&product=4&nickname=&"));
 }
 
 TEST_F(AccountTest, KeyAnswerWithoutBodySendsTheKeyQueryAgain) {
@@ -238,12 +244,12 @@ TEST_F(AccountTest, AccountTextsTravelUnescaped) {
   ASSERT_EQ(requests.size(), 3u);
   // Only a space, which cannot stand in an address, is escaped on the way;
   // the service reads back the signed text.
-  EXPECT_EQ(requests[0].rawQuery, "mid=" + GetMachineId() + "&email=h&i%20j@example.test&" +
+  EXPECT_EQ(requests[0].rawQuery, std::string("mid=") + testing::kFixedMachineId + "&email=h&i%20j@example.test&" +
                                       Services().Sign(testing::KeyParams("h&i j@example.test")));
   EXPECT_EQ(requests[0].plainText, Signed(testing::KeyParams("h&i j@example.test")));
   EXPECT_EQ(requests[1].plainText,
             Signed(testing::CommonAccountBlock("h&i j@example.test") + "log_type=1&password=" +
-                   Md5Hex("pw") + "&log_key=K&product=4&"));
+                   kPwHash + "&log_key=K&product=4&"));
   EXPECT_EQ(requests[2].rawQuery, Signed("email=k&l@example.test&"));
   for (const ReceivedRequest& request : requests) EXPECT_TRUE(request.SignatureAccepted());
 }
@@ -267,7 +273,7 @@ TEST_F(AccountTest, OnlyTheFirstRequestOfAnExchangeTravelsAsUtf8) {
   // covers the UTF-8 form.
   EXPECT_EQ(requests[1].rawQuery,
             Signed(testing::CommonAccountBlock(ansiAccount) + "reg_type=1&password=" +
-                   Md5Hex("pw") + "&reg_key=R1&product=4&nickname=\xD5\xC5\xC8\xFD&"));
+                   kPwHash + "&reg_key=R1&product=4&nickname=\xD5\xC5\xC8\xFD&"));
   EXPECT_EQ(requests[1].signature, testing::SignatureVerdict::ValidAnsi);
 }
 
@@ -287,7 +293,7 @@ TEST_F(AccountTest, PasswordRecoverySendsTheStoredCodeWithTheLaterAddress) {
                                                        "officeuser_checkEmailReg"}));
   EXPECT_EQ(requests[0].rawQuery, Signed("email=m@example.test&"));
   EXPECT_EQ(requests[1].rawQuery, Signed("email=n@example.test&validatecode=123456&newpwd=" +
-                                         Md5Hex("newpw") + "&"));
+                                         kNewpwHash + "&"));
 }
 
 TEST_F(AccountTest, ResetAfterARealCodeChangesThePassword) {
@@ -299,7 +305,7 @@ TEST_F(AccountTest, ResetAfterARealCodeChangesThePassword) {
   NetSDK_Verfity(u"p@example.test", AnsiToWide(*code).c_str());
   NetSDK_ResetPWD(u"p@example.test", u"fresh");
   ASSERT_EQ(WaitForMessages(2)[1].number, WM_NETSDK_RESETPWD);
-  EXPECT_EQ(Services().FindAccount("p@example.test")->passwordHash, Md5Hex("fresh"));
+  EXPECT_EQ(Services().FindAccount("p@example.test")->passwordHash, kFreshHash);
 }
 
 TEST_F(AccountTest, CodeEntryAloneSendsNothing) {

@@ -135,14 +135,6 @@ TEST_P(UnusableCodePageTest, AnsiCodePageIsUtf8) {
 INSTANTIATE_TEST_SUITE_P(Values, UnusableCodePageTest,
                          ::testing::Values("absent", "", "abc", "0", "70000", "12345", "936x"));
 
-TEST_F(TextConvertTest, IntToTextIsPlainDecimal) {
-  const struct {
-    std::int32_t value;
-    const char* text;
-  } cases[] = {{0, "0"}, {-15, "-15"}, {7, "7"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"}};
-  for (const auto& c : cases) EXPECT_EQ(IntToText(c.value), c.text);
-}
-
 TEST_F(TextConvertTest, PercentDecodeEscapesAndTheInputsEnd) {
   const struct {
     std::string in;

@@ -1,11 +1,16 @@
 // The shared library as a host loads it: every export resolves by its
 // decorated name, and nothing else of the library is exported.
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -48,10 +53,43 @@ struct LibraryCloser {
   void operator()(void* handle) const { dlclose(handle); }
 };
 
+// The function names that the public header declares with NETSDK_API.
+std::set<std::string> DeclaredNames(const std::string& prefix) {
+  std::ifstream in(ORVU_TEST_PUBLIC_HEADER);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string header = text.str();
+  const std::regex declaration("NETSDK_API[^;(]*\\b(" + prefix + "\\w+)\\s*\\(");
+  std::set<std::string> names;
+  for (std::sregex_iterator it(header.begin(), header.end(), declaration), end; it != end; ++it) {
+    names.insert((*it)[1].str());
+  }
+  return names;
+}
+
+// "_Z11NetSDK_InitPDs" -> "NetSDK_Init".
+std::string FunctionName(const char* decorated) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> plain(
+      abi::__cxa_demangle(decorated, nullptr, nullptr, &status), &std::free);
+  if (status != 0 || !plain) return decorated;
+  const std::string text = plain.get();
+  return text.substr(0, text.find('('));
+}
+
+TEST(ExportsTest, TheListIsWhatThePublicHeaderDeclares) {
+  std::set<std::string> listed;
+  for (const char* name : kExports) listed.insert(FunctionName(name));
+  const std::set<std::string> declared = DeclaredNames("NetSDK_");
+  EXPECT_EQ(declared.size(), 29u);
+  EXPECT_EQ(listed, declared);
+  EXPECT_EQ(std::set<std::string>(std::begin(kHostWindowApi), std::end(kHostWindowApi)),
+            DeclaredNames("NetHost_"));
+}
+
 TEST(ExportsTest, AllTwentyNineResolveByTheirDecoratedNames) {
   std::unique_ptr<void, LibraryCloser> library(dlopen(ORVU_TEST_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL));
   ASSERT_NE(library, nullptr) << dlerror();
-  EXPECT_EQ(std::size(kExports), 29u);
   for (const char* name : kExports) EXPECT_NE(dlsym(library.get(), name), nullptr) << name;
   for (const char* name : kHostWindowApi) EXPECT_NE(dlsym(library.get(), name), nullptr) << name;
 }

@@ -527,7 +527,7 @@ class HostFaultTest : public testing::LibraryTest {
   // One operation of every worker; the watch of a user whose session lasts.
   void StartEveryWorker() {
     const std::string userId = Services().AddAccount("hosted@example.test", "pw");
-    Services().StartSession(userId, GetMachineId());
+    Services().StartSession(userId, testing::kFixedMachineId);
     NetSDK_CheckEmail(u"hosted@example.test");
     NetSDK_Third_Login(THIRD_LOGIN_QQ);
     NetSDK_GetUserInfo(AnsiToWide(userId).c_str());

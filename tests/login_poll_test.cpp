@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
 #include "workers/current_user.h"
@@ -63,7 +64,7 @@ TEST_F(LoginPollTest, NoRequestGoesOutDuringTheFirstPeriod) {
 
 TEST_F(LoginPollTest, AnEndedSessionLogsTheUserOutOnce) {
   const std::string userId = Services().AddAccount("a@example.test", "pw");
-  Services().StartSession(userId, GetMachineId());
+  Services().StartSession(userId, testing::kFixedMachineId);
   SetCurrentUserId(userId);
   NetSDK_LoginPoll(AnsiToWide(userId).c_str());
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "codec/crypto.h"
 #include "workers/machine_identity.h"
 #include "platform/platform.h"
 #include "tests/support/scoped_registry.h"
@@ -46,7 +45,7 @@ TEST(MachineIdentityTest, OverrideReplacesTheWholeDerivation) {
   net.Add("eth0", 2, "00:1a:2b:3c:4d:5e", Bus::Pci);
   const testing::ScopedRegistry registry(SmacKey("my-fixed-text") + OsKey("Windows10"));
   EXPECT_EQ(ReadMacOverride(), "my-fixed-text");
-  EXPECT_EQ(GetMachineId(), Md5Hex("my-fixed-text"));
+  EXPECT_EQ(GetMachineId(), "fd2720622549b32f5c5ec1d37a2f5bc1");  // MD5 of "my-fixed-text"
 }
 
 TEST(MachineIdentityTest, FirstPhysicalAdapterInListOrderThenTheSystemName) {
@@ -60,7 +59,7 @@ TEST(MachineIdentityTest, FirstPhysicalAdapterInListOrderThenTheSystemName) {
   const testing::ScopedRegistry registry(SmacKey(""));
   EXPECT_EQ(ReadMacOverride(), "");
   const std::string id = GetMachineId();
-  EXPECT_EQ(id, Md5Hex("001A2B3C4D5EWindows7"));
+  EXPECT_EQ(id, "bd675111095f118411108139cfbc4ba2");  // MD5 of "001A2B3C4D5EWindows7"
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
@@ -70,7 +69,7 @@ TEST(MachineIdentityTest, NoPhysicalAdapterLeavesTheSystemNameAlone) {
   net.Add("usb0", 2, "02:00:00:00:00:01", Bus::Usb);
   net.Add("tap0", 3, "02:00:00:00:00:02", Bus::None);
   const testing::ScopedRegistry registry(OsKey("Windows10"));
-  EXPECT_EQ(GetMachineId(), Md5Hex("Windows10"));
+  EXPECT_EQ(GetMachineId(), "e7173b283303d99b9a4408fc732e7386");  // MD5 of "Windows10"
 }
 
 TEST(MachineIdentityTest, AnAdapterListBeyondItsBufferGivesNoAddressPart) {
@@ -79,7 +78,9 @@ TEST(MachineIdentityTest, AnAdapterListBeyondItsBufferGivesNoAddressPart) {
     net.Add("enp1", 1, "00:1a:2b:3c:4d:5e", Bus::Pci);
     for (int i = 2; i <= count; ++i) net.Add("veth" + std::to_string(i), i, "02:00:00:00:00:09", Bus::None);
     const testing::ScopedRegistry registry;
-    EXPECT_EQ(GetMachineId(), Md5Hex(count == 16 ? "001A2B3C4D5EWindows7" : "Windows7")) << count;
+    // MD5 of "001A2B3C4D5EWindows7" and of "Windows7".
+    EXPECT_EQ(GetMachineId(), count == 16 ? "bd675111095f118411108139cfbc4ba2" : "12bea9674f3d121afd7750d332933b41")
+        << count;
   }
 }
 

@@ -166,7 +166,7 @@ TEST_P(RecordOperationTest, SendsTheGivenIdentifierEncryptedAndSigned) {
     EXPECT_EQ(request.rawQuery.rfind("userInfo=", 0), 0u) << request.rawQuery;
     EXPECT_EQ(request.rawQuery.find('+'), std::string::npos) << request.rawQuery;
 
-    std::string params = "userid=" + ids[i] + "&mid=" + GetMachineId() + "&";
+    std::string params = "userid=" + ids[i] + "&mid=" + testing::kFixedMachineId + "&";
     if (op.sendsLogType) params += "log_type=1&";
     EXPECT_EQ(request.plainText, params + Services().Sign(params, op.paySigningText));
     EXPECT_NE(request.plainText, params + Services().Sign(params, !op.paySigningText));

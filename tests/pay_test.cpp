@@ -76,6 +76,18 @@ TEST_F(PayTest, PageAddressCarriesTheEncryptedUserTextInCallOrder) {
   EXPECT_NE(payments[0].text, payments[2].text);
 }
 
+TEST_F(PayTest, UserIdIsTheOneCurrentAtTheCall) {
+  SetCurrentUserId("u-17");
+  NetSDK_Pay(u"1");
+  SetCurrentUserId("u-18");
+  const auto payments = PaymentMessages(1);
+  ASSERT_EQ(payments.size(), 1u);
+  const std::string address = Narrow(payments[0].text);
+  ASSERT_EQ(address.rfind(PagePrefix(), 0), 0u) << address;
+  const std::string params = "userid=u-17&ver=1.0&";
+  EXPECT_EQ(Services().Decrypt(address.substr(PagePrefix().size())), params + Services().Sign(params));
+}
+
 TEST_F(PayTest, MessageArrivesWithoutAReachablePayService) {
   ServiceEndpoints endpoints = Services().Endpoints();
   endpoints.payBase = std::string("http://") + testing::kUnresolvableHost + "/pay/";

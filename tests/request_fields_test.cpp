@@ -10,7 +10,6 @@
 #include "codec/crypto.h"
 #include "workers/request_fields.h"
 #include "platform/platform.h"
-#include "workers/current_user.h"
 #include "tests/support/dev_settings.h"
 #include "tests/support/rsa_keys.h"
 #include "tests/support/scoped_registry.h"
@@ -97,6 +96,10 @@ TEST_F(RequestParamsTest, EncryptedFormDecryptsToTheSignedTextWithThePrivateKey)
   const std::string signedText = params + SignParams(params, SigningKey::Request);
   ASSERT_GT(signedText.size(), 117u * 2);  // three chunks under the 1024-bit key
 
+  // The same text with 你 in UTF-8, as the service reads it.
+  std::string utf8SignedText = signedText;
+  utf8SignedText.replace(utf8SignedText.find("\xC4\xE3"), 2, "\xE4\xBD\xA0");
+
   const std::string modulus = GetModulusText();
   std::string first = signedText;
   std::string second = signedText;
@@ -108,7 +111,7 @@ TEST_F(RequestParamsTest, EncryptedFormDecryptsToTheSignedTextWithThePrivateKey)
     EXPECT_TRUE(std::regex_match(form, std::regex("([A-Za-z0-9/=]|%2B)+")));
     const auto plain = testing::DecryptParamsForm(form, BuildDevSettings().privateKeyPath);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(*plain, AnsiToUtf8(signedText));
+    EXPECT_EQ(*plain, utf8SignedText);
   }
   const auto cipher = testing::Base64Decode(
       std::regex_replace(first, std::regex("%2B"), "+"));
@@ -136,13 +139,6 @@ TEST_F(RequestParamsTest, LocalTimeTextHasNoLeadingZeros) {
   EXPECT_TRUE(text == format(before) || text == format(after)) << text;
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}(-([1-9]\d*)){2} (0|[1-9]\d*)(:(0|[1-9]\d*)){2})")))
       << text;
-}
-
-TEST_F(RequestParamsTest, CurrentUserIdIsACopy) {
-  EXPECT_EQ(CurrentUserId(), "");
-  SetCurrentUserId("u-17");
-  EXPECT_EQ(CurrentUserId(), "u-17");
-  SetCurrentUserId("");
 }
 
 }  // namespace

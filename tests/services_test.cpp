@@ -320,11 +320,12 @@ TEST(ServicesTest, PasswordRecoveryNeedsTheCodeItSent) {
   ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(services.DataDir()) / "outbox"));
 
   const std::string reset = "email=lost@example.test&validatecode=";
-  const std::string newHash = "&newpwd=" + Md5Hex("new") + "&";
+  const std::string newMd5 = "22af645d1859cb5ca6da0c484f1f37ea";  // printf new | openssl md5
+  const std::string newHash = "&newpwd=" + newMd5 + "&";
   EXPECT_EQ(get("officeuser_resetpwd", reset + "000000x" + newHash), "1007&verification code does not match");
   EXPECT_EQ(get("officeuser_resetpwd", reset + *code + newHash), "0&password changed");
   EXPECT_EQ(get("officeuser_resetpwd", reset + *code + newHash), "1007&verification code does not match");
-  EXPECT_EQ(services.FindAccount("lost@example.test")->passwordHash, Md5Hex("new"));
+  EXPECT_EQ(services.FindAccount("lost@example.test")->passwordHash, newMd5);
   EXPECT_EQ(get("officeuser_checkEmailReg", "email=LOST@example.test&"), "0&1");
   EXPECT_EQ(get("officeuser_checkEmailReg", "email=free@example.test&"), "0&0");
 }

@@ -121,7 +121,7 @@ void SoakTest::RunCycle(int cycle) {
   EXPECT_EQ(rewardCount, 2);
 
   // The watch checks every 100 ms (only its period is divided further).
-  Services().StartSession(watched_, GetMachineId());
+  Services().StartSession(watched_, testing::kFixedMachineId);
   platform::SetTimeDivisorForTesting(600);
   NetSDK_LoginPoll(AnsiToWide(watched_).c_str());
   platform::SetTimeDivisorForTesting(kDivisor);

@@ -24,7 +24,7 @@ std::string Utf8(std::u8string_view text) { return std::string(text.begin(), tex
 // The login query the service must receive after the authorize answer
 // `answer`: the external-login block, the answer, product, the signature.
 std::string ExpectedLoginQuery(const ReferenceServices& services, const std::string& answer) {
-  const std::string params = "mid=" + GetMachineId() + "&os=" + GetOsText() +
+  const std::string params = std::string("mid=") + testing::kFixedMachineId + "&os=" + testing::kFixedOsText +
                              "&ver=1.0&ch=12310&reg_type=1&" + answer + "&product=4&";
   return params + services.Sign(params);
 }
@@ -113,7 +113,7 @@ TEST_F(ThirdLoginTest, WholeAnswersShapeTheLoginQueryAndTheHostText) {
 
   const std::vector<ReceivedRequest> requests = Services().Requests();
   ASSERT_EQ(requests.size(), 2u);
-  const std::string authorize = "mid=" + GetMachineId() + "&";
+  const std::string authorize = std::string("mid=") + testing::kFixedMachineId + "&";
   EXPECT_EQ(requests[0].rawQuery, authorize + Services().Sign(authorize));
   EXPECT_TRUE(requests[0].SignatureAccepted());
   EXPECT_EQ(requests[1].path, kQqLogin);

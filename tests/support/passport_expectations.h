@@ -1,5 +1,6 @@
 // What the passport service should receive from the account worker and the
-// login-status poll, written out field by field for the tests.
+// login-status poll, written out field by field for the tests (on the
+// FixedMachine that LibraryTest sets up).
 #ifndef ORVU_TESTS_PASSPORT_EXPECTATIONS_H
 #define ORVU_TESTS_PASSPORT_EXPECTATIONS_H
 
@@ -7,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/crypto.h"
-#include "workers/machine_identity.h"
-#include "codec/text_convert.h"
+#include "tests/support/fixed_machine.h"
 #include "tests/support/reference_services.h"
 
 namespace orvu::testing {
@@ -21,16 +20,16 @@ inline std::string SignedQuery(const ReferenceServices& services, const std::str
 }
 
 inline std::string CommonAccountBlock(const std::string& account) {
-  return "mid=" + GetMachineId() + "&os=" + GetOsText() + "&email=" + account +
+  return std::string("mid=") + kFixedMachineId + "&os=" + kFixedOsText + "&email=" + account +
          "&ver=1.1&ch=tavrolink&";
 }
 
 inline std::string KeyParams(const std::string& account) {
-  return "mid=" + GetMachineId() + "&email=" + account + "&";
+  return std::string("mid=") + kFixedMachineId + "&email=" + account + "&";
 }
 
 inline std::string UserSessionParams(const std::string& userId) {
-  return "userid=" + userId + "&mid=" + GetMachineId() + "&log_type=1&";
+  return "userid=" + userId + "&mid=" + kFixedMachineId + "&log_type=1&";
 }
 
 // The paths of the requests, in the order they arrived.

@@ -29,6 +29,7 @@
 #include "services/exchange.h"
 #include "services/records.h"
 #include "services/settings.h"
+#include "tests/support/fixed_machine.h"
 #include "tests/support/test_host.h"
 
 namespace orvu::testing {
@@ -214,6 +215,7 @@ class LibraryTest : public ::testing::Test {
   bool initLibrary_ = true;                    // read by SetUp
 
  private:
+  FixedMachine machine_;  // the library sends kFixedMachineId and kFixedOsText
   std::unique_ptr<ReferenceServices> services_;
   std::unique_ptr<TestHost> host_;
 };

@@ -2,6 +2,7 @@
 // that the reference passport service received.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "workers/current_user.h"
 #include "tests/support/passport_expectations.h"
+#include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/unresolvable.h"
 
@@ -388,9 +390,28 @@ TEST_F(AccountTest, ExportsWithoutTheLibraryDoNothing) {
   NetSDK_Login(u"x@example.test", u"pw");
   NetSDK_Signout(u"u1");
   NetSDK_LoginPoll(u"u1");
-  platform::SleepMs(200);
   EXPECT_TRUE(Services().Requests().empty());
   EXPECT_TRUE(Host().Messages().empty());
+
+  // A library started afterwards: its start-up fetch and an e-mail check are
+  // all that arrive, at the services and at the host, once their messages have.
+  InitLibrary();
+  NetSDK_CheckEmail(u"fence@example.test");
+  ASSERT_TRUE(testing::WaitUntil(
+      [&] {
+        bool fetched = false;
+        bool checked = false;
+        for (const RecordedMessage& message : Host().Messages()) {
+          fetched = fetched || (message.number == WM_NETSDK_FEEDBACK && message.lParam == 2);
+          checked = checked || message.number == WM_NETSDK_CHECKEMAIL;
+        }
+        return fetched && checked;
+      },
+      std::chrono::seconds(20)));
+  std::vector<std::string> paths = Paths(Services().Requests());
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"getRewardVipInfo", "officeuser_checkEmailReg"}));
+  EXPECT_EQ(Host().Messages().size(), 2u);
 }
 
 }  // namespace

@@ -583,8 +583,12 @@ TEST_F(HostFaultTest, HungHostWindowLosesItsMessagesAndHoldsNothingUp) {
   // over long before the host pumps again.
   NetSDK_CleanUp();
   EXPECT_LT(Clock::now() - frozenAt, kFrozen);
-  std::this_thread::sleep_until(frozenAt + kFrozen + 200ms);
-  EXPECT_TRUE(Host().Messages().empty()) << ::testing::PrintToString(Describe(Host().Messages()));
+  // Once the host pumps again, a fence is delivered after anything that was
+  // still on its way to the window.
+  while (!Host().SendFence()) std::this_thread::sleep_for(20ms);
+  EXPECT_GE(Clock::now() - frozenAt, kFrozen);
+  EXPECT_TRUE(Host().BeforeFence().empty())
+      << ::testing::PrintToString(Describe(Host().BeforeFence()));
 
   // The lost messages do not arrive late; new ones do.
   InitLibrary();

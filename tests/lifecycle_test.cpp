@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "orvumember/netsdk.h"
@@ -12,6 +14,7 @@
 #include "workers/current_user.h"
 #include "sdk/manager.h"
 #include "sdk/host_delivery.h"
+#include "tests/support/reference_services.h"
 #include "tests/support/test_host.h"
 
 namespace orvu {
@@ -59,20 +62,6 @@ class LifecycleTest : public ::testing::Test {
  private:
   std::vector<std::unique_ptr<TestHost>> hosts_;
 };
-
-TEST_F(LifecycleTest, InitBuildsAllSevenWorkers) {
-  TestHost& host = MakeHost(u"Lifecycle host");
-  NetSDK_Init(host.Title());
-  CNet_Manager* manager = ManagerPointer();
-  ASSERT_NE(manager, nullptr);
-  EXPECT_NE(manager->Email(), nullptr);
-  EXPECT_NE(manager->Third(), nullptr);
-  EXPECT_NE(manager->Pay(), nullptr);
-  EXPECT_NE(manager->PollLogin(), nullptr);
-  EXPECT_NE(manager->UserInfo(), nullptr);
-  EXPECT_NE(manager->Feedback(), nullptr);
-  EXPECT_NE(manager->OfficeUserInfo(), nullptr);
-}
 
 TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
   TestHost& first = MakeHost(u"First title");
@@ -124,6 +113,49 @@ TEST_F(LifecycleTest, EmptyExportsDoNothingWithOrWithoutManager) {
   EXPECT_NE(ManagerPointer(), nullptr);
   NetSDK_CleanUp();  // every thread of the library has ended
   EXPECT_TRUE(OtherMessages(host, 0).empty());
+}
+
+// --- Every worker, against the reference services ---------------------------------
+
+class WorkersTest : public testing::LibraryTest {
+ protected:
+  void SetUp() override {
+    platform::SetTimeDivisorForTesting(50);  // the watch's first step after 100 ms
+    LibraryTest::SetUp();
+    ASSERT_TRUE(SettleStartup());
+  }
+};
+
+TEST_F(WorkersTest, InitBuildsAllSevenWorkers) {
+  const std::string userId = Services().AddAccount("seven@example.test", "pw");
+  const std::u16string wideUserId(userId.begin(), userId.end());
+  // One export of each worker and the message that only that worker sends.
+  const struct {
+    const char* worker;
+    std::function<void()> start;
+    std::uint32_t number;
+    std::intptr_t lParam;
+  } cases[] = {
+      {"account", [] { NetSDK_CheckEmail(u"seven@example.test"); }, WM_NETSDK_CHECKEMAIL, 0},
+      {"third", [] { NetSDK_Third_Login(THIRD_LOGIN_QQ); }, WM_NETSDK_WEBPAGE, 0},
+      {"pay", [] { NetSDK_Pay(u"1"); }, WM_NETSDK_WEBPAGE, 2},
+      {"login poll", [] { NetSDK_LoginPoll(u"no-session"); }, WM_NETSDK_LOGGED_OUT, 1},
+      {"user info", [&] { NetSDK_GetUserInfo(wideUserId.c_str()); }, WM_NETSDK_USERINFO, -1},
+      {"office user info", [&] { NetSDK_GetOfficeUserInfo(wideUserId.c_str()); },
+       WM_NETSDK_OFFICEUSERINFO, -1},
+      {"feedback", [] { NetSDK_FB_Submit(u"seven", u"seven@example.test"); }, WM_NETSDK_FEEDBACK, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.worker);
+    Host().Clear();
+    c.start();
+    const auto received = Host().WaitForMessages(1);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0].number, c.number);
+    if (c.lParam >= 0) {
+      EXPECT_EQ(received[0].lParam, c.lParam);
+    }
+  }
 }
 
 // --- The notification channel ------------------------------------------------------
@@ -216,8 +248,8 @@ TEST(NotifyTest, NullOrEmptyTitleSendsNothingEvenToAnUntitledWindow) {
   static char16_t kEmpty[] = u"";
   SetHostWindowTitle(kEmpty);
   EXPECT_FALSE(SendToHost(Outcome::Failed(6)));
-  platform::SleepMs(50);
-  EXPECT_TRUE(untitled.Messages().empty());
+  ASSERT_TRUE(untitled.SendFence());
+  EXPECT_TRUE(untitled.BeforeFence().empty());
   SetHostWindowTitle(nullptr);
 }
 
@@ -226,8 +258,9 @@ TEST(NotifyTest, TwoWindowsWithOneTitleGetOneMessageBetweenThem) {
   TestHost b(u"Shared title");
   SetHostWindowTitle(a.Title());
   EXPECT_TRUE(SendToHost(Outcome::Failed(-1)));
-  platform::SleepMs(50);
-  EXPECT_EQ(a.Messages().size() + b.Messages().size(), 1u);
+  ASSERT_TRUE(a.SendFence());
+  ASSERT_TRUE(b.SendFence());
+  EXPECT_EQ(a.BeforeFence().size() + b.BeforeFence().size(), 1u);
   SetHostWindowTitle(nullptr);
 }
 
@@ -241,11 +274,13 @@ TEST(NotifyTest, HungWindowLosesTheMessageWithinTheTimeOut) {
   EXPECT_FALSE(SendToHost(Outcome::Failed(28)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   // Once it pumps again, the lost message does not arrive late.
-  platform::SleepMs(1300);
+  while (!host.SendFence()) platform::SleepMs(20);
+  EXPECT_TRUE(host.BeforeFence().empty());
   EXPECT_TRUE(SendToHost(Outcome::Failed(6)));
-  const auto received = host.WaitForMessages(1);
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].wParam, 6u);
+  const auto received = host.WaitForMessages(2);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].number, WM_NETSDK_FAILED);
+  EXPECT_EQ(received[1].wParam, 6u);
   SetHostWindowTitle(nullptr);
   platform::SetTimeDivisorForTesting(1);
 }

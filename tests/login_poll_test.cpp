@@ -51,13 +51,24 @@ class LoginPollTest : public testing::LibraryTest {
   void ScriptStatus(ScriptedAnswer answer) {
     Services().Script(Service::Passport, kStatusPath, std::move(answer), 1);
   }
+  // The watch has ended: a new one starts, and its first request (one
+  // period later) is the next to arrive. A watch still running would have
+  // sent within that period, before it, and would have kept the new start
+  // from taking effect.
+  void ExpectTheWatchEnded(std::size_t requestsSoFar, std::size_t messagesSoFar) {
+    Services().Script(Service::Passport, kStatusPath, ScriptedAnswer::Body("1"));
+    NetSDK_LoginPoll(u"later");
+    const std::vector<ReceivedRequest> requests = WaitForStatusRequests(requestsSoFar + 1);
+    ASSERT_GT(requests.size(), requestsSoFar);
+    EXPECT_EQ(requests[requestsSoFar].Value("userid"), "later");
+    EXPECT_EQ(Host().Messages().size(), messagesSoFar);
+  }
 };
 
 TEST_F(LoginPollTest, NoRequestGoesOutDuringTheFirstPeriod) {
   const auto started = std::chrono::steady_clock::now();
   NetSDK_LoginPoll(u"u1");
-  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 4).count()));
-  EXPECT_TRUE(StatusRequests().empty());
+  // Woken by the first request as it arrives: not before one period.
   ASSERT_EQ(WaitForStatusRequests(1).size(), 1u);
   EXPECT_GE(std::chrono::steady_clock::now() - started, kPeriod);
 }
@@ -80,10 +91,7 @@ TEST_F(LoginPollTest, AnEndedSessionLogsTheUserOutOnce) {
   EXPECT_EQ(messages[0].wParam, 0u);
   EXPECT_EQ(messages[0].lParam, 1);
   EXPECT_EQ(CurrentUserId(), "");
-  const std::size_t sent = StatusRequests().size();
-  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 2).count()));
-  EXPECT_EQ(StatusRequests().size(), sent);
-  EXPECT_EQ(Host().Messages().size(), 1u);
+  ExpectTheWatchEnded(StatusRequests().size(), 1);
 }
 
 TEST_F(LoginPollTest, AnswersKeepOrEndTheWatch) {
@@ -106,9 +114,8 @@ TEST_F(LoginPollTest, AnswersKeepOrEndTheWatch) {
   EXPECT_EQ(messages[0].wParam, 500u);
   EXPECT_EQ(failureTextEmpty, std::optional<bool>(true));
   EXPECT_EQ(messages[1].lParam, 1);
-  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 2).count()));
   EXPECT_EQ(StatusRequests().size(), 4u);
-  EXPECT_EQ(Host().Messages().size(), 2u);
+  ExpectTheWatchEnded(4, 2);
 }
 
 TEST_F(LoginPollTest, ASecondStartWhileWatchingIsIgnored) {
@@ -122,8 +129,10 @@ TEST_F(LoginPollTest, ASecondStartWhileWatchingIsIgnored) {
 TEST_F(LoginPollTest, AnEmptyUserIdSendsNothingUntilSignout) {
   NetSDK_LoginPoll(u"");
   NetSDK_LoginPoll(u"u3");  // ignored: the empty watch runs
-  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 2).count()));
-  EXPECT_TRUE(StatusRequests().empty());
+  // The empty watch's steps leave no trace but the absence of requests.
+  EXPECT_TRUE(Services()
+                  .WaitForRequestsTo(Service::Passport, kStatusPath, 1, kPeriod * 3 / 2)
+                  .empty());
 
   NetSDK_Signout(u"");
   NetSDK_LoginPoll(u"u3");
@@ -141,8 +150,8 @@ TEST_F(LoginPollTest, SignoutStopsTheWatch) {
   ASSERT_EQ(WaitForStatusRequests(1).size(), 1u);
   NetSDK_Signout(u"u4");
   ASSERT_EQ(Host().WaitForMessages(1)[0].number, WM_NETSDK_LOGGED_OUT);
-  platform::SleepMs(static_cast<std::uint32_t>((kPeriod * 3 / 2).count()));
   EXPECT_EQ(StatusRequests().size(), 1u);
+  ExpectTheWatchEnded(1, 1);
 }
 
 TEST_F(LoginPollTest, CleanUpWaitsForARunningStepThatThenSendsNothing) {

@@ -21,10 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "codec/crypto.h"
-#include "workers/machine_identity.h"
 #include "data/json_tree.h"
+#include "orvumember/netsdk.h"
 #include "services/service_host.h"
+#include "services/signature.h"
+#include "tests/support/scoped_registry.h"
 
 extern char** environ;
 
@@ -190,6 +191,9 @@ class DevPortsLock {
   int fd_;
 };
 
+constexpr char kIdentityText[] = "orvu-tool-test";
+constexpr char kMachineId[] = "8b233f386452678d2e8dbc2e468389a5";  // printf orvu-tool-test | openssl md5
+
 class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -245,12 +249,15 @@ class ToolTest : public ::testing::Test {
   }
 
   std::string Register(const std::string& email, const std::string& password) {
-    const auto id = Store().AddAccount(email, "Tester", orvu::Md5Hex(password));
+    const auto id = Store().AddAccount(email, "Tester", orvu::services::Md5HexOf(password));
     EXPECT_TRUE(id);
     return id.value_or("");
   }
 
   DevPortsLock lock_;
+  // The tools run on a machine whose identity text is fixed by the override.
+  orvu::testing::ScopedRegistry registry_{
+      "[HKEY_CURRENT_USER\\Software\\devazed\\cfg]\n\"smac\"=\"" + std::string(kIdentityText) + "\"\n"};
   fs::path folder_;
   std::unique_ptr<orvu::services::ServiceHost> services_;
 };
@@ -266,7 +273,7 @@ TEST_F(ToolTest, RegisterAndLoginPrintTheSplitAccountTexts) {
   EXPECT_EQ(Text(answer, "separator"), "&");
   const auto account = Store().FindAccountByEmail("ann@orvu.test");
   ASSERT_TRUE(account);
-  EXPECT_EQ(account->passwordHash, orvu::Md5Hex("pw1"));
+  EXPECT_EQ(account->passwordHash, "6e6fdf956d04289354dcf1619e28fe77");  // MD5 of "pw1"
 
   const auto again = Run({"register", "ann@orvu.test", "pw1"});
   EXPECT_EQ(again.exitCode, 1) << Describe(again);  // answered with a refusal code
@@ -310,7 +317,7 @@ TEST_F(ToolTest, LoginWatchKeepsWatchingUntilItsLimit) {
 TEST_F(ToolTest, LogoutEndsTheSessionAtTheService) {
   StartServices();
   const std::string userId = Register("out@orvu.test", "pw");
-  const std::string mid = orvu::GetMachineId();
+  const std::string mid = kMachineId;
   Store().StartSession(userId, mid);
   const auto logout = Run({"logout", userId});
   ASSERT_EQ(logout.exitCode, 0) << Describe(logout);
@@ -338,7 +345,8 @@ TEST_F(ToolTest, PasswordRecoveryWithTheMailedCode) {
   const auto reset = Run({"reset", "rec@orvu.test", "new", "--code", *code});
   ASSERT_EQ(reset.exitCode, 0) << Describe(reset);
   EXPECT_EQ(Number(reset.One("notification", WM_NETSDK_RESETPWD), "code"), 0);
-  EXPECT_EQ(Store().FindAccountByEmail("rec@orvu.test")->passwordHash, orvu::Md5Hex("new"));
+  EXPECT_EQ(Store().FindAccountByEmail("rec@orvu.test")->passwordHash,
+            "22af645d1859cb5ca6da0c484f1f37ea");  // MD5 of "new"
 }
 
 TEST_F(ToolTest, CheckEmailPassesTheServicesAnswerOn) {
@@ -410,7 +418,7 @@ TEST_F(ToolTest, ThirdLoginPrintsThePageAndCompletesIt) {
   // The picture the library fetched into the application-data folder.
   const std::string avatar = Text(handOff, "avatar");
   EXPECT_EQ(avatar, (folder_ / "appdata" / "rerovodori" / "UserImage" /
-                     (orvu::Md5Hex(account->userId) + ".jpg"))
+                     (orvu::services::Md5HexOf(account->userId) + ".jpg"))
                         .string());
   std::ifstream picture(avatar, std::ios::binary);
   ASSERT_TRUE(picture) << avatar;
@@ -528,8 +536,8 @@ TEST_F(ToolTest, MachineIdShowsWhatTheIdentifierIsMadeOf) {
   const auto run = Run({"machine-id"});
   ASSERT_EQ(run.exitCode, 0) << Describe(run);
   const cJSON* identity = run.One("machine-id");
-  EXPECT_EQ(Text(identity, "mid"), orvu::GetMachineId());
-  EXPECT_EQ(orvu::Md5Hex(Text(identity, "identityText")), Text(identity, "mid"));
+  EXPECT_EQ(Text(identity, "mid"), kMachineId);
+  EXPECT_EQ(Text(identity, "identityText"), kIdentityText);
 }
 
 TEST_F(ToolTest, FailuresAndSilenceHaveTheirExitCodes) {

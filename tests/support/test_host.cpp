@@ -1,6 +1,10 @@
 #include "tests/support/test_host.h"
 
+#include <gtest/gtest.h>
+
 #include <future>
+
+#include "platform/platform.h"
 
 namespace orvu::testing {
 
@@ -35,6 +39,7 @@ TestHost::~TestHost() {
 
 void TestHost::Run(std::promise<void>* ready) {
   void* window = NetHost_CreateWindow(title_.c_str(), &TestHost::Procedure, this);
+  window_ = window;
   ready->set_value();
   while (!stop_) {
     if (const long long frozen = freezeMs_.exchange(0); frozen > 0) {
@@ -84,6 +89,20 @@ std::vector<RecordedMessage> TestHost::Messages() {
 void TestHost::Clear() {
   std::lock_guard guard(lock_);
   messages_.clear();
+}
+
+bool TestHost::SendFence() {
+  return platform::SendMessageAbortIfHung(reinterpret_cast<platform::WindowHandle>(window_), kFence, 0, 0);
+}
+
+std::vector<RecordedMessage> TestHost::BeforeFence() {
+  std::vector<RecordedMessage> before;
+  for (const RecordedMessage& message : Messages()) {
+    if (message.number == kFence) return before;
+    before.push_back(message);
+  }
+  ADD_FAILURE() << "no fence has arrived";
+  return before;
 }
 
 void TestHost::SetHandler(std::function<void(const RecordedMessage&)> handler) {

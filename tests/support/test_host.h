@@ -39,6 +39,8 @@ class TestHost {
 
   // Stable for the host's lifetime, as NetSDK_Init requires.
   NetChar* Title() { return title_.data(); }
+  // The host window, as NetHost_CreateWindow gave it.
+  void* Window() const { return window_; }
 
   // Waits until at least `count` messages have arrived (or the time is up)
   // and returns everything received so far.
@@ -47,6 +49,16 @@ class TestHost {
                                                    std::chrono::seconds(20));
   std::vector<RecordedMessage> Messages();
   void Clear();
+
+  // A message of the test's own (kFence), sent straight to the window from
+  // the calling thread. The window handles sends in order, so once it has
+  // arrived everything sent to the window before it has too. False when it
+  // was not delivered (the window counts as hung).
+  static constexpr std::uint32_t kFence = 0x7FFF;
+  bool SendFence();
+  // The messages recorded before the first fence (a test failure when no
+  // fence has arrived).
+  std::vector<RecordedMessage> BeforeFence();
 
   // Runs on the window thread while a message is handled, before it is recorded.
   void SetHandler(std::function<void(const RecordedMessage&)> handler);
@@ -59,6 +71,7 @@ class TestHost {
   void Run(std::promise<void>* ready);
 
   std::u16string title_;
+  void* window_ = nullptr;  // set before the constructor returns
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<long long> freezeMs_{0};

@@ -28,7 +28,9 @@ struct PendingMessage {
   std::intptr_t lParam = 0;
   bool started = false;
   bool done = false;
-  bool abandoned = false;
+  // Only this message's sender waits on it: a finished message wakes its
+  // own sender and nobody else.
+  std::condition_variable finished;
 };
 
 // The window's event source: readable exactly while its queue is not empty.
@@ -76,7 +78,6 @@ struct Window {
 
 struct WindowTable {
   std::mutex lock;
-  std::condition_variable progress;  // senders wait on it for their message
   std::uintptr_t next = 1;
   std::map<std::uintptr_t, std::shared_ptr<Window>> live;  // in creation order
 };
@@ -106,6 +107,15 @@ bool TitlesEqual(const std::u16string& a, const NetChar* b) {
 bool IsHung(const Window& window, Clock::time_point now) {
   if (window.eventDriven && window.queue.empty() && !window.dispatching) return false;
   return !window.waitingInPump && now - window.lastActivity > Scaled(kHungThreshold);
+}
+
+// The earliest moment at which the owner may count as hung, judged by what
+// the table says now. An owner idle in a pump (its own or ours) must first
+// take a message or leave, which restarts its clock.
+Clock::time_point EarliestHung(const Window& window, Clock::time_point now) {
+  const bool idle = window.waitingInPump ||
+                    (window.eventDriven && window.queue.empty() && !window.dispatching);
+  return (idle ? now : window.lastActivity) + Scaled(kHungThreshold);
 }
 
 std::shared_ptr<Window> Lookup(std::uintptr_t handle) {
@@ -148,26 +158,32 @@ bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uin
   if (window->eventDriven && window->queue.empty()) window->lastActivity = Clock::now();
   window->queue.push_back(pending);
   window->signal.Sync(true);
-  window->arrived.notify_all();
+  // Only an owner that waits inside our pump needs waking; it is woken
+  // after the lock is let go, so that it does not wake into a held lock.
+  const bool wakeOwner = window->waitingInPump;
+  guard.unlock();
+  if (wakeOwner) window->arrived.notify_one();
+  guard.lock();
 
   const auto start = Clock::now();
-  for (;;) {
-    Table().progress.wait_for(guard, std::chrono::milliseconds(10));
-    if (pending->done) return true;
-    const bool gone = !Lookup(handle);
+  while (!pending->done) {
     const auto now = Clock::now();
     // Abort-if-hung: no time-out while the owner keeps pumping; give up
     // once it counts as hung and the 100 ms have passed.
-    if (gone || (IsHung(*window, now) && now - start >= kHungSendTimeout)) {
+    if (!Lookup(handle) || (IsHung(*window, now) && now - start >= kHungSendTimeout)) {
       if (!pending->started) {
         auto& queue = window->queue;
         queue.erase(std::remove(queue.begin(), queue.end(), pending), queue.end());
         window->signal.Sync(!queue.empty());
       }
-      pending->abandoned = true;
       return false;
     }
+    // Woken when the message is done or the window goes; otherwise it looks
+    // again when the owner could first count as hung.
+    const auto recheck = std::max(start + kHungSendTimeout, EarliestHung(*window, now));
+    pending->finished.wait_until(guard, recheck + std::chrono::milliseconds(1));
   }
+  return true;
 }
 
 }  // namespace orvu::platform
@@ -215,7 +231,9 @@ extern "C" NETSDK_API int NetHost_PumpMessages(void* windowHandle, int timeoutMs
       pending->done = true;
       window->lastActivity = Clock::now();
       ++dispatched;
-      Table().progress.notify_all();
+      guard.unlock();
+      pending->finished.notify_one();  // its sender, and only after the lock is free
+      guard.lock();
     }
     if (dispatched > 0 || Clock::now() >= deadline) break;
     window->waitingInPump = true;
@@ -237,11 +255,15 @@ extern "C" NETSDK_API int NetHost_WindowEventFd(void* windowHandle) {
 
 extern "C" NETSDK_API void NetHost_DestroyWindow(void* windowHandle) {
   const auto handle = reinterpret_cast<std::uintptr_t>(windowHandle);
-  std::lock_guard guard(Table().lock);
-  auto found = Table().live.find(handle);
-  if (found == Table().live.end()) return;
-  found->second->queue.clear();  // senders see the window gone and give up
-  found->second->signal.Close();  // the fd belongs to the window
-  Table().live.erase(found);
-  Table().progress.notify_all();
+  std::deque<std::shared_ptr<orvu::platform::PendingMessage>> dropped;
+  {
+    std::lock_guard guard(Table().lock);
+    auto found = Table().live.find(handle);
+    if (found == Table().live.end()) return;
+    dropped.swap(found->second->queue);
+    found->second->signal.Close();  // the fd belongs to the window
+    Table().live.erase(found);
+  }
+  // Their senders see the window gone and give up.
+  for (const auto& pending : dropped) pending->finished.notify_one();
 }

@@ -193,6 +193,12 @@ void JoinKilledTimers();
 // production; no export reaches it.
 void SetTimeDivisorForTesting(unsigned divisor);
 std::chrono::milliseconds Scaled(std::chrono::milliseconds wait);
+// While set, every thread the library would start (operation threads,
+// poll steps, timer threads of the Linux stand-in) fails to start, as when
+// the system has no resources left: Thread's constructor throws
+// std::system_error. No export reaches it.
+void SetThreadStartsFailForTesting(bool fail);
+bool ThreadStartsFailForTesting();
 // Replaces the ANSI code page read from the system; 0 restores it.
 void SetAnsiCodePageForTesting(unsigned codePage);
 #if !defined(_WIN32)

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "workers/operation_queue.h"
 
 namespace orvu {
@@ -16,7 +17,7 @@ TEST(OperationQueueTest, AnOperationPostedToAnIdleQueueRunsEvenWhenStoppedAtOnce
   for (int round = 0; round < 50; ++round) {
     std::atomic<int> ran{0};
     OperationQueue queue;
-    queue.Post([&] { ++ran; });
+    EXPECT_TRUE(queue.Post([&] { ++ran; }));
     queue.Stop();   // before its thread may have begun
     queue.Close();
     EXPECT_EQ(ran.load(), 1) << "round " << round;
@@ -28,15 +29,15 @@ TEST(OperationQueueTest, OperationsWaitingBehindTheRunningOneAreDroppedAtAStop) 
   std::atomic<bool> started{false};
   std::atomic<int> later{0};
   OperationQueue queue;
-  queue.Post([&] {
+  EXPECT_TRUE(queue.Post([&] {
     started = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  queue.Post([&] { ++later; });
-  queue.Post([&] { ++later; });
+  }));
+  EXPECT_TRUE(queue.Post([&] { ++later; }));
+  EXPECT_TRUE(queue.Post([&] { ++later; }));
   while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   queue.Stop();
-  queue.Post([&] { ++later; });  // taken no more
+  EXPECT_TRUE(queue.Post([&] { ++later; }));  // taken no more
   release = true;
   queue.Close();
   EXPECT_EQ(later.load(), 0);
@@ -49,18 +50,62 @@ TEST(OperationQueueTest, OperationsRunOneAfterAnotherInPostOrder) {
   {
     OperationQueue queue;
     for (int i = 0; i < 20; ++i) {
-      queue.Post([&, i] {
+      EXPECT_TRUE(queue.Post([&, i] {
         if (++running > 1) overlapped = true;
         order.push_back(i);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         --running;
-      });
+      }));
     }
     while (queue.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_FALSE(overlapped);
   ASSERT_EQ(order.size(), 20u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(OperationQueueTest, OneThreadRunsEveryOperationAndSleepsBetweenThem) {
+  std::vector<std::thread::id> ranOn;
+  {
+    OperationQueue queue;
+    for (int i = 0; i < 5; ++i) {
+      // Each time the queue has been idle before the post.
+      while (queue.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(queue.Post([&] { ranOn.push_back(std::this_thread::get_id()); }));
+    }
+  }
+  ASSERT_EQ(ranOn.size(), 5u);
+  for (const std::thread::id& id : ranOn) EXPECT_EQ(id, ranOn[0]);
+  EXPECT_NE(ranOn[0], std::this_thread::get_id());
+}
+
+TEST(OperationQueueTest, APostWithoutAThreadFailsAndTheNextOneRuns) {
+  std::atomic<int> ran{0};
+  OperationQueue queue;
+  platform::SetThreadStartsFailForTesting(true);
+  EXPECT_FALSE(queue.Post([&] { ++ran; }));
+  EXPECT_FALSE(queue.Busy());  // nothing counts as running
+  platform::SetThreadStartsFailForTesting(false);
+  EXPECT_TRUE(queue.Post([&] { ran += 10; }));
+  queue.Close();
+  EXPECT_EQ(ran.load(), 10);
+}
+
+TEST(OperationQueueTest, FinishRunsWhatWaitsAndCloseEndsAnIdleThread) {
+  std::atomic<bool> release{false};
+  std::atomic<int> ran{0};
+  OperationQueue queue;
+  EXPECT_TRUE(queue.Post([&] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++ran;
+  }));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(queue.Post([&] { ++ran; }));
+  std::thread finisher([&] { queue.Finish(); });
+  release = true;
+  finisher.join();
+  EXPECT_EQ(ran.load(), 4);
+  EXPECT_TRUE(queue.Post([&] { ++ran; }));  // ignored once closed
+  EXPECT_EQ(ran.load(), 4);
 }
 
 }  // namespace

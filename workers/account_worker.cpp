@@ -99,7 +99,9 @@ void CNet_Email::Dispatch(AccountOperation operation, const FieldWriter& store) 
     request.fields = fields_;
   }
   if (!AccountRequestPath(operation)) return;
-  queue_.Post([this, request = std::move(request)] { deliver_(request.Run(transport_)); });
+  if (!queue_.Post([this, request = std::move(request)] { deliver_(request.Run(transport_)); })) {
+    deliver_({UnstartedTransfer()});
+  }
 }
 
 }  // namespace orvu

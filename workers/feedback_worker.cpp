@@ -35,13 +35,16 @@ void CNet_Feedback::Submit(WideString feedback, WideString contact) {
   }
   submission->feedback = std::move(feedback);
   submission->contact = std::move(contact);
-  submissions_.Post([this, submission] {
+  const bool posted = submissions_.Post([this, submission] {
     // The start is the host's to hear before the uploads begin.
     deliver_({Stage(kSubmitStarted)});
     submission->Upload(transport_);
     platform::SleepMs(static_cast<std::uint32_t>(platform::Scaled(kEndPause).count()));
     deliver_({Stage(kSubmitEnded)});
   });
+  // A submission whose uploads all failed reports its start and its end;
+  // the caller is not kept for the pause.
+  if (!posted) deliver_({Stage(kSubmitStarted), Stage(kSubmitEnded)});
 }
 
 void FeedbackSubmission::Upload(const Transport& transport) const {

@@ -33,9 +33,10 @@ std::string CMembershipRecordWorker::BuildQuery(const std::string& userId) const
 }
 
 void CMembershipRecordWorker::Request(std::string userId) {
-  queue_.Post([this, request = RecordRequest{&form_, BuildQuery(userId)}] {
+  const bool posted = queue_.Post([this, request = RecordRequest{&form_, BuildQuery(userId)}] {
     deliver_(request.Run(transport_));
   });
+  if (!posted) deliver_({UnstartedTransfer()});
 }
 
 Outcomes CMembershipRecordWorker::RecordRequest::Run(Transport& transport) const {

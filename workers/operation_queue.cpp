@@ -1,48 +1,55 @@
 #include "workers/operation_queue.h"
 
 #include <mutex>
+#include <system_error>
 
 namespace orvu {
 
 OperationQueue::~OperationQueue() { Close(); }
 
-void OperationQueue::Post(Operation operation) {
-  platform::Thread finished;
+bool OperationQueue::Post(Operation operation) {
   {
     std::lock_guard guard(lock_);
-    if (closed_) return;
+    if (closed_) return true;
+    if (!thread_.Joinable()) {
+      // The thread exists before anything counts as running.
+      try {
+        thread_ = platform::Thread([this] { Serve(); });
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
     if (running_) {
       waiting_.push_back(std::move(operation));
-      return;
+      return true;
     }
     running_ = true;
-    // The previous runner has left its loop; it is joined below, outside
-    // the lock, and has nothing left to do but return.
-    finished = std::move(runner_);
-    // An operation posted to an idle queue is handed to its thread at once:
-    // it has started, as with a thread of its own, and is never dropped.
-    runner_ = platform::Thread([this, first = std::move(operation)]() mutable {
-      first();
-      first = nullptr;
-      Drain();
-    });
+    handedOver_ = std::move(operation);
   }
+  wake_.notify_one();
+  return true;
 }
 
-void OperationQueue::Drain() {
+void OperationQueue::Serve() {
+  std::unique_lock guard(lock_);
   for (;;) {
-    Operation next;
-    {
-      std::lock_guard guard(lock_);
-      if (waiting_.empty() || (closed_ && !finishing_)) {
-        running_ = false;
-        idle_.notify_all();
-        return;
+    wake_.wait(guard, [this] { return handedOver_ != nullptr || closed_; });
+    // A closed queue still runs what was handed over before the close.
+    while (handedOver_) {
+      Operation next = std::move(handedOver_);
+      handedOver_ = nullptr;
+      guard.unlock();
+      next();
+      next = nullptr;  // what it holds goes on this thread, outside the lock
+      guard.lock();
+      if (!waiting_.empty() && (!closed_ || finishing_)) {
+        handedOver_ = std::move(waiting_.front());
+        waiting_.pop_front();
       }
-      next = std::move(waiting_.front());
-      waiting_.pop_front();
     }
-    next();
+    running_ = false;
+    idle_.notify_all();
+    if (closed_) return;
   }
 }
 
@@ -55,12 +62,13 @@ void OperationQueue::Stop() {
 
 void OperationQueue::Close() {
   Stop();
-  platform::Thread runner;
+  wake_.notify_one();
+  platform::Thread thread;
   {
     std::lock_guard guard(lock_);
-    runner = std::move(runner_);
+    thread = std::move(thread_);
   }
-  runner.Join();
+  thread.Join();
 }
 
 void OperationQueue::Finish() {

@@ -1,10 +1,13 @@
-// Runs a worker's operations one after another on a thread of the worker,
-// in the order they were posted. Posting never blocks the caller on a
-// running operation. An operation posted while none runs starts at once;
-// one posted while another runs waits behind it. Stopping drops what still
-// waits, closing also waits for the running one, finishing runs all that
-// waits first; either way no thread outlives the worker. The queue is the
-// one place that decides which thread runs an operation.
+// Runs a worker's operations one after another on the worker's own thread,
+// in the order they were posted. The thread is started by the first post,
+// sleeps while nothing waits and ends when the queue is closed. Posting
+// never blocks the caller on a running operation. An operation posted
+// while none runs is handed to the thread at once: it has started and is
+// never dropped. One posted while another runs waits behind it. Stopping
+// drops what still waits, closing also waits for the running one,
+// finishing runs all that waits first; either way no thread outlives the
+// worker. The queue is the one place that decides which thread runs an
+// operation.
 #ifndef ORVU_WORKERS_OPERATION_QUEUE_H
 #define ORVU_WORKERS_OPERATION_QUEUE_H
 
@@ -26,11 +29,14 @@ class OperationQueue {
   OperationQueue& operator=(const OperationQueue&) = delete;
 
   // Queues an operation; ignored once the queue is stopped or closed.
-  void Post(Operation operation);
+  // False when the queue has no thread and none can be started: the
+  // operation will never run, nothing counts as running, and a later post
+  // tries again.
+  [[nodiscard]] bool Post(Operation operation);
   // Drops the operations that wait behind the running one and takes no
   // more; the running one goes on. Never waits.
   void Stop();
-  // Stops, then waits for the running operation.
+  // Stops, then waits for the running operation and ends the thread.
   void Close();
   // Takes no more, runs every operation still waiting, then closes.
   void Finish();
@@ -38,15 +44,17 @@ class OperationQueue {
   bool Busy();
 
  private:
-  void Drain();
+  void Serve();
 
   platform::CriticalSection lock_;
+  std::condition_variable_any wake_;  // the thread waits on it for work or the close
+  std::condition_variable_any idle_;  // signalled when the last operation has ended
   std::deque<Operation> waiting_;
-  std::condition_variable_any idle_;  // signalled when the runner leaves its loop
-  bool running_ = false;
+  Operation handedOver_;  // the next to run, already the thread's
+  bool running_ = false;  // an operation is handed over or runs
   bool closed_ = false;
   bool finishing_ = false;  // closed, but what waits still runs
-  platform::Thread runner_;
+  platform::Thread thread_;
 };
 
 }  // namespace orvu

@@ -20,9 +20,11 @@ std::string CNet_Pay::BuildPageAddress() const {
 }
 
 void CNet_Pay::RequestPage() {
-  messages_.Post([this, address = BuildPageAddress()] {
+  auto page = [this, address = BuildPageAddress()] {
     deliver_({Outcome::Text(WM_NETSDK_WEBPAGE, AnsiToWide(address), kPaymentPageStage)});
-  });
+  };
+  // Nothing can fail here: without a thread the address goes out at once.
+  if (!messages_.Post(page)) page();
 }
 
 }  // namespace orvu

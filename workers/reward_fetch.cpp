@@ -1,4 +1,6 @@
 // The reward fetch of CNet_Feedback, started once by the manager.
+#include <system_error>
+
 #include "codec/crypto.h"
 #include "workers/request_fields.h"
 #include "data/decimal_answer.h"
@@ -21,7 +23,12 @@ std::string RewardQuery() {
 }  // namespace
 
 void CNet_Feedback::StartRewardFetch() {
-  rewardFetch_ = platform::Thread([this] { deliver_(FetchRewards()); });
+  try {
+    rewardFetch_ = platform::Thread([this] { deliver_(FetchRewards()); });
+  } catch (const std::system_error&) {
+    // As a failed transfer: the list stays as it was.
+    deliver_({Stage(kRewardsFetched)});
+  }
 }
 
 Outcomes CNet_Feedback::FetchRewards() {

@@ -32,7 +32,10 @@ std::string ExternalLoginQuery(const std::string& authorizeAnswer) {
 }  // namespace
 
 void CNet_Third::StartLogin(THIRD_LOGIN_WAY way) {
-  logins_.Post([this, login = ThirdLogin{way}] { deliver_(login.Run(transport_, loginQuery_)); });
+  if (!logins_.Post([this, login = ThirdLogin{way}] { deliver_(login.Run(transport_, loginQuery_)); })) {
+    // As a failed transfer of this login reports.
+    deliver_({Outcome::Failed(NETSDK_FAIL_EXTERNAL_LOGIN)});
+  }
 }
 
 Outcomes ThirdLogin::Run(Transport& transport, std::string& loginQuery) const {

@@ -83,7 +83,7 @@ std::vector<std::thread> TakeKilled(bool finishedOnly) {
 }  // namespace
 
 TimerId StartPeriodicTimer(std::uint32_t periodMs, TimerProc proc, void* user) {
-  if (proc == nullptr || periodMs == 0) return 0;
+  if (proc == nullptr || periodMs == 0 || ThreadStartsFailForTesting()) return 0;
   for (std::thread& ended : TakeKilled(/*finishedOnly=*/true)) ended.join();
 
   auto state = std::make_shared<TimerState>();

@@ -1,5 +1,6 @@
 // Threads, critical sections and sleeping on POSIX.
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/platform.h"
@@ -11,6 +12,9 @@ struct Thread::State {
 };
 
 Thread::Thread(std::function<void()> body) : state_(new State) {
+  if (ThreadStartsFailForTesting()) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
   state_->thread = std::thread(std::move(body));
 }
 

@@ -25,6 +25,9 @@ struct Thread::State {
 };
 
 Thread::Thread(std::function<void()> body) : state_(new State) {
+  if (ThreadStartsFailForTesting()) {
+    throw std::system_error(EAGAIN, std::generic_category(), "_beginthreadex");
+  }
   auto owned = std::make_unique<std::function<void()>>(std::move(body));
   const std::uintptr_t handle =
       _beginthreadex(nullptr, 0, RunBody, owned.get(), 0, &state_->id);

@@ -6,12 +6,17 @@
                                          files it refers to (one a line)
   settings_tool.py generate INI OUT.cpp  write the generated source
 
-Paths inside the INI file are relative to the file itself. The [keys]
+Paths inside the INI file are relative to the file itself. Service
+addresses are http or https URLs with a host and a path that ends in "/";
+[handoff] origins, when given, lists the origins ("scheme://host[:port]",
+space-separated) whose addresses may hand a login or payment result to the
+library (by default those of the passport and pay services). A malformed
+file gives one line naming the file, the key and what is wrong. The [keys]
 section holds the key material in plain form; the generated source holds
 only its stored forms: the modulus text AES-256-CBC-encrypted into a
-320-byte block, the AES key, the request-signing key and the pay service's
-signing text each XOR-ed with a one-byte scrambling key. Only the
-initialisation vector and the two scrambling keys are kept in plain.
+320-byte block, the AES key and initialisation vector, the request-signing
+key and the pay service's signing text each XOR-ed with a one-byte
+scrambling key. Only the two scrambling keys are kept in plain.
 """
 import base64
 import configparser
@@ -21,6 +26,7 @@ import shutil
 import string
 import subprocess
 import sys
+import urllib.parse
 
 MODULUS_BLOCK_BYTES = 320
 MODULUS_BYTES = 128  # NETSDK_RSA_MODULUS_BYTES of the public header
@@ -30,15 +36,35 @@ SIGNING_TEXT_BYTES = 27
 PUBLIC_EXPONENT = 65537
 
 
+class SettingsError(Exception):
+    """What is wrong with the settings file, naming the key concerned."""
+
+
 def fail(message):
-    print(f"settings: {message}", file=sys.stderr)
-    sys.exit(1)
+    raise SettingsError(message)
 
 
 def load(path):
-    parser = configparser.ConfigParser(interpolation=None)
-    if not parser.read(path, encoding="utf-8"):
-        fail(f"cannot read {path}")
+    # strict: a section or key given twice is an error, not a silent override
+    parser = configparser.ConfigParser(interpolation=None, strict=True)
+    try:
+        with open(path, encoding="utf-8") as handle:
+            parser.read_file(handle)
+    except OSError as error:
+        fail(f"cannot read the file: {error.strerror or error}")
+    except UnicodeDecodeError as error:
+        fail(f"not UTF-8 text (byte {error.start})")
+    except configparser.DuplicateSectionError as error:
+        fail(f"line {error.lineno}: section [{error.section}] is given twice")
+    except configparser.DuplicateOptionError as error:
+        fail(f"line {error.lineno}: [{error.section}] {error.option} is given twice")
+    except configparser.MissingSectionHeaderError as error:
+        fail(f"line {error.lineno}: a setting before the first [section]")
+    except configparser.ParsingError as error:
+        lines = ", ".join(str(number) for number, _ in error.errors)
+        fail(f"line {lines}: not a [section] or a 'key = value' line")
+    except configparser.Error as error:
+        fail(f"not a settings file: {error.message}")
     return parser
 
 
@@ -46,6 +72,66 @@ def resolve(ini_path, relative):
     if not relative:
         return ""
     return os.path.join(os.path.dirname(os.path.abspath(ini_path)), relative)
+
+
+def split_url(text):
+    """urlsplit of an address that holds no white space or control byte."""
+    if any(ord(ch) <= 0x20 or ord(ch) == 0x7F for ch in text):
+        raise ValueError("holds a space or a control character")
+    try:
+        parts = urllib.parse.urlsplit(text)
+        parts.port  # raises on a port that is not a number in range
+    except ValueError as error:
+        raise ValueError(str(error)) from None
+    if parts.scheme not in ("http", "https"):
+        raise ValueError(f"the scheme must be http or https, not {parts.scheme or 'none'}")
+    if not parts.hostname:
+        raise ValueError("it has no host")
+    if parts.username is not None or parts.password is not None:
+        raise ValueError("it must not carry a user name or password")
+    return parts
+
+
+def service_url(key, text):
+    try:
+        parts = split_url(text)
+        if parts.query or parts.fragment or "?" in text or "#" in text:
+            raise ValueError("it must not have a query or fragment")
+        if not parts.path.endswith("/"):
+            raise ValueError('its path must end with "/"')
+    except ValueError as error:
+        fail(f"[services] {key} = {text!r}: {error}")
+    return text
+
+
+def origin_text(text):
+    """The origin as scheme://host[:port], scheme and host in lower case."""
+    try:
+        parts = split_url(text)
+        if parts.path or parts.query or parts.fragment or "?" in text or "#" in text:
+            raise ValueError("an origin is scheme://host[:port], with no path")
+    except ValueError as error:
+        fail(f"[handoff] origins: {text!r}: {error}")
+    host = parts.hostname
+    if ":" in host:  # IPv6 literal
+        host = f"[{host}]"
+    port = f":{parts.port}" if parts.port is not None else ""
+    return f"{parts.scheme}://{host}{port}"
+
+
+def handoff(parser):
+    if not parser.has_section("handoff"):
+        return ""
+    section = parser["handoff"]
+    for key in section:
+        if key != "origins":
+            fail(f"[handoff] {key}: unknown key (only origins)")
+    if "origins" not in section:
+        return ""
+    origins = section["origins"].split()
+    if not origins:
+        fail("[handoff] origins: empty (leave the key out for the passport and pay services)")
+    return " ".join(origin_text(origin) for origin in origins)
 
 
 def services(parser, ini_path):
@@ -57,7 +143,7 @@ def services(parser, ini_path):
         value = section.get(key, "").strip()
         if not value:
             fail(f"[services] {key} is missing")
-        values[key] = value
+        values[key] = service_url(key, value)
     ca_file = resolve(ini_path, section.get("ca_file", "").strip())
     values["ca_pem"] = ""
     if ca_file:
@@ -65,7 +151,10 @@ def services(parser, ini_path):
             with open(ca_file, encoding="ascii") as handle:
                 values["ca_pem"] = handle.read()
         except OSError as error:
-            fail(f"cannot read ca_file: {error}")
+            fail(f"[services] ca_file: cannot read {ca_file}: {error.strerror or error}")
+        except UnicodeDecodeError:
+            fail(f"[services] ca_file: {ca_file} is not ASCII PEM text")
+    values["handoff_origins"] = handoff(parser)
     return values
 
 
@@ -149,16 +238,16 @@ def keys(parser, ini_path):
         with open(key_file, encoding="ascii") as handle:
             modulus, exponent = rsa_public_numbers(handle.read())
     except (OSError, ValueError, UnicodeDecodeError) as error:
-        fail(f"cannot read rsa_public_key {key_file}: {error}")
+        fail(f"[keys] cannot read rsa_public_key {key_file}: {error}")
     if exponent != PUBLIC_EXPONENT:
-        fail(f"rsa_public_key must have the public exponent {PUBLIC_EXPONENT}, not {exponent}")
+        fail(f"[keys] rsa_public_key must have the public exponent {PUBLIC_EXPONENT}, not {exponent}")
     digits = str(modulus).encode("ascii")
     if len(digits) > MODULUS_BLOCK_BYTES:
-        fail(f"rsa_public_key: the modulus has {len(digits)} decimal digits, more than the "
+        fail(f"[keys] rsa_public_key: the modulus has {len(digits)} decimal digits, more than the "
              f"{MODULUS_BLOCK_BYTES} that its block holds (use a key of at most 1024 bits)")
     # The public header documents buffer sizes for a 128-byte modulus.
     if (modulus.bit_length() + 7) // 8 != MODULUS_BYTES:
-        fail(f"rsa_public_key: the modulus is {(modulus.bit_length() + 7) // 8} bytes long; this "
+        fail(f"[keys] rsa_public_key: the modulus is {(modulus.bit_length() + 7) // 8} bytes long; this "
              f"library's public header is made for a {MODULUS_BYTES}-byte (1024-bit) modulus")
     values["modulus_digits"] = digits
     values["rsa_public_key_file"] = key_file
@@ -260,6 +349,7 @@ def generate(ini_path, out_path):
     svc = services(parser, ini_path)
     key_values = keys(parser, ini_path)
     stored_aes_key = xor_text(key_values["aes_key"], key_values["aes_key_scramble"])
+    stored_aes_iv = xor_text(key_values["aes_iv"], key_values["aes_key_scramble"])
     stored_signing_key = xor_text(key_values["signing_key"], key_values["signing_key_scramble"])
     stored_pay_text = xor_text(key_values["pay_signing_text"], key_values["signing_key_scramble"])
     body = [
@@ -272,11 +362,12 @@ def generate(ini_path, out_path):
         f"const char kPayBaseUrl[] = {cpp_string(svc['pay'])};",
         f"const char kReaderBaseUrl[] = {cpp_string(svc['reader'])};",
         f"const char kTrustedCaPem[] = {cpp_string(svc['ca_pem'])};",
+        f"const char kHandoffOrigins[] = {cpp_string(svc['handoff_origins'])};",
         "",
         f"const unsigned char kModulusBlock[kModulusBlockBytes] = {cpp_bytes(modulus_block(key_values))};",
         f"const unsigned char kScrambledAesKey[kAesKeyBytes + 1] = {cpp_bytes(stored_aes_key + bytes(1))};",
         f"const unsigned char kAesKeyScramble = 0x{key_values['aes_key_scramble']:02x};",
-        f"const char kAesIv[kAesIvBytes + 1] = {cpp_string(key_values['aes_iv'].decode('ascii'))};",
+        f"const unsigned char kScrambledAesIv[kAesIvBytes] = {cpp_bytes(stored_aes_iv)};",
         f"const unsigned char kSigningKeyScramble = 0x{key_values['signing_key_scramble']:02x};",
         f"const unsigned char kScrambledSigningKey[kSigningTextBytes + 1] = {cpp_bytes(stored_signing_key + bytes(1))};",
         f"const unsigned char kScrambledPaySigningText[kSigningTextBytes + 1] = {cpp_bytes(stored_pay_text + bytes(1))};",
@@ -294,14 +385,17 @@ def generate(ini_path, out_path):
 
 
 def main(argv):
-    if len(argv) >= 3 and argv[1] == "dev-settings":
-        write_dev_settings(argv[2])
-    elif len(argv) >= 3 and argv[1] == "check":
-        check(argv[2])
-    elif len(argv) >= 4 and argv[1] == "generate":
-        generate(argv[2], argv[3])
-    else:
-        fail(__doc__)
+    commands = {"dev-settings": (3, write_dev_settings), "check": (3, check),
+                "generate": (4, generate)}
+    command = commands.get(argv[1]) if len(argv) >= 2 else None
+    if not command or len(argv) != command[0]:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    try:
+        command[1](*argv[2:])
+    except SettingsError as error:
+        print(f"settings: {argv[2]}: {error}", file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,10 @@ extern const char kPayBaseUrl[];
 extern const char kReaderBaseUrl[];
 // PEM text of the trusted certificate authorities; empty: the system's store.
 extern const char kTrustedCaPem[];
+// The origins whose addresses may hand a login or payment result over
+// ("scheme://host[:port]", space-separated); empty: those of the passport
+// and pay services.
+extern const char kHandoffOrigins[];
 
 // Key material, only in its stored forms: the plain keys never appear in
 // the library. The scrambled texts end with a zero byte.
@@ -23,7 +27,9 @@ inline constexpr std::size_t kSigningTextBytes = 27;
 extern const unsigned char kModulusBlock[kModulusBlockBytes];
 extern const unsigned char kScrambledAesKey[kAesKeyBytes + 1];
 extern const unsigned char kAesKeyScramble;
-extern const char kAesIv[kAesIvBytes + 1];
+// The initialisation vector, scrambled with kAesKeyScramble like the key.
+// Always 16 bytes, so a zero among them does not end it.
+extern const unsigned char kScrambledAesIv[kAesIvBytes];
 extern const unsigned char kSigningKeyScramble;
 // The request-signing key and the pay service's signing text, both
 // scrambled with kSigningKeyScramble.

@@ -25,6 +25,7 @@ using PkeyPtr = OwnedBy<EVP_PKEY, EVP_PKEY_free>;
 using PkeyContextPtr = OwnedBy<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 using CipherContextPtr = OwnedBy<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 using BioPtr = OwnedBy<BIO, BIO_free_all>;
+using DigestContextPtr = OwnedBy<EVP_MD_CTX, EVP_MD_CTX_free>;
 
 constexpr unsigned long kPublicExponent = 65537;
 constexpr std::size_t kPkcs1Overhead = 11;
@@ -61,11 +62,13 @@ PkeyPtr PublicKeyFromModulus(const std::string& modulusText) {
 }  // namespace
 
 ScopedWipe::~ScopedWipe() {
-  if (!secret_.empty()) OPENSSL_cleanse(secret_.data(), secret_.size());
+  if (text_ && !text_->empty()) OPENSSL_cleanse(text_->data(), text_->size());
+  if (bytes_ && size_ > 0) OPENSSL_cleanse(bytes_, size_);
 }
 
 std::string XorText(const std::string& stored, unsigned char key) {
   std::string out;
+  out.reserve(std::char_traits<char>::length(stored.c_str()));
   for (const char byte : stored) {
     if (byte == 0) break;
     out.push_back(static_cast<char>(static_cast<unsigned char>(byte) ^ key));
@@ -89,10 +92,14 @@ bool AesCbcDecrypt(const std::string& data, const std::string& key, std::string&
   // be read past its end.
   if (key.size() < kAesKeyBytes || data.size() % kAesBlockBytes != 0) return false;
   const CipherContextPtr context(EVP_CIPHER_CTX_new());
+  unsigned char iv[build_settings::kAesIvBytes];
+  const ScopedWipe wipeIv(iv, sizeof iv);
+  for (std::size_t i = 0; i < sizeof iv; ++i) {
+    iv[i] = build_settings::kScrambledAesIv[i] ^ build_settings::kAesKeyScramble;
+  }
+  // The context keeps the key schedule and the IV; freeing it wipes them.
   if (!context ||
-      EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), Bytes(key),
-                          reinterpret_cast<const unsigned char*>(build_settings::kAesIv),
-                          nullptr) != 1 ||
+      EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), Bytes(key), iv, nullptr) != 1 ||
       EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
     return false;
   }
@@ -109,12 +116,18 @@ bool AesCbcDecrypt(const std::string& data, const std::string& key, std::string&
   return true;
 }
 
-std::string Md5Hex(const std::string& text) {
+std::string Md5Hex(const std::string& text) { return Md5Hex(text, std::string()); }
+
+std::string Md5Hex(const std::string& text, const std::string& secret) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   const char* bytes = text.c_str();
-  if (EVP_Digest(bytes, std::char_traits<char>::length(bytes), digest, &length, EVP_md5(),
-                 nullptr) != 1) {
+  // Freeing the context wipes its state, which has seen the secret.
+  const DigestContextPtr context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestInit_ex2(context.get(), EVP_md5(), nullptr) != 1 ||
+      EVP_DigestUpdate(context.get(), bytes, std::char_traits<char>::length(bytes)) != 1 ||
+      EVP_DigestUpdate(context.get(), secret.data(), secret.size()) != 1 ||
+      EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
     return {};
   }
   std::string hex;

@@ -3,6 +3,7 @@
 #ifndef ORVU_CODEC_CRYPTO_H
 #define ORVU_CODEC_CRYPTO_H
 
+#include <cstddef>
 #include <string>
 
 #include "codec/text_convert.h"
@@ -10,6 +11,8 @@
 namespace orvu {
 
 // The scrambling routine; its own inverse. Stops at the first zero byte.
+// The output is allocated once, at its final size, so that no partial copy
+// of an unscrambled secret is left behind in freed memory.
 std::string XorText(const std::string& stored, unsigned char key);
 // The RSA public modulus as decimal text, rebuilt from its stored block.
 std::string GetModulusText();
@@ -18,6 +21,9 @@ std::string GetModulusText();
 bool AesCbcDecrypt(const std::string& data, const std::string& key, std::string& output);
 // 32 lower-case hex digits of the MD5 of the text up to its first zero byte.
 std::string Md5Hex(const std::string& text);
+// The same over `text` up to its first zero byte followed directly by
+// `secret`, digested in place: the secret is never copied.
+std::string Md5Hex(const std::string& text, const std::string& secret);
 // PKCS #1 v1.5 encryption of the UTF-8 form, chunked at k - 11 bytes;
 // appends the ciphertext chunks to `output`.
 bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std::string& output);
@@ -28,13 +34,16 @@ std::string Base64Encode(const std::string& bytes);
 // the scope that holds it ends, before its memory goes back to the heap.
 class ScopedWipe {
  public:
-  explicit ScopedWipe(std::string& secret) : secret_(secret) {}
+  explicit ScopedWipe(std::string& secret) : text_(&secret) {}
+  ScopedWipe(void* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
   ~ScopedWipe();
   ScopedWipe(const ScopedWipe&) = delete;
   ScopedWipe& operator=(const ScopedWipe&) = delete;
 
  private:
-  std::string& secret_;
+  std::string* text_ = nullptr;  // wiped as it is at the end, however it grew
+  void* bytes_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 }  // namespace orvu

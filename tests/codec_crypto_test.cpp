@@ -71,7 +71,8 @@ std::string AesEncrypt(const std::string& plain, const std::string& key) {
   int written = 0;
   int last = 0;
   EVP_EncryptInit_ex2(context, EVP_aes_256_cbc(), reinterpret_cast<const unsigned char*>(key.data()),
-                      reinterpret_cast<const unsigned char*>(build_settings::kAesIv), nullptr);
+                      reinterpret_cast<const unsigned char*>(BuildDevSettings().aesIv.data()),
+                      nullptr);
   EVP_CIPHER_CTX_set_padding(context, 0);
   EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(cipher.data()), &written,
                     reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
@@ -197,6 +198,7 @@ TEST(BuildSettingsTest, PlainKeyMaterialNeverAppearsInTheLibrary) {
       {"AES key", settings.aesKey},
       {"AES key, first half", settings.aesKey.substr(0, 16)},
       {"AES key, second half", settings.aesKey.substr(16)},
+      {"AES initialisation vector", settings.aesIv},
       {"signing key, start", settings.signingKey.substr(0, 12)},
       {"pay signing text, start", settings.paySigningText.substr(0, 12)},
       {"modulus digits, start", modulus.substr(0, 24)},
@@ -206,8 +208,9 @@ TEST(BuildSettingsTest, PlainKeyMaterialNeverAppearsInTheLibrary) {
     ASSERT_FALSE(secret.text.empty()) << secret.what;
     EXPECT_EQ(library.find(secret.text), std::string::npos) << secret.what;
   }
-  // What the library does hold: the scrambled forms and the plain IV.
-  EXPECT_NE(library.find(build_settings::kAesIv), std::string::npos);
+  // What the library does hold: the scrambled forms.
+  const auto* iv = reinterpret_cast<const char*>(build_settings::kScrambledAesIv);
+  EXPECT_NE(library.find(std::string(iv, build_settings::kAesIvBytes)), std::string::npos);
   EXPECT_NE(library.find(reinterpret_cast<const char*>(build_settings::kScrambledSigningKey)),
             std::string::npos);
 }
@@ -222,7 +225,11 @@ TEST(BuildSettingsTest, StoredFormsUnscrambleToThePlainSettings) {
   EXPECT_EQ(XorText(text(build_settings::kScrambledPaySigningText),
                     build_settings::kSigningKeyScramble),
             settings.paySigningText);
-  EXPECT_EQ(std::string(build_settings::kAesIv).size(), 16u);
+  std::string iv;
+  for (const unsigned char byte : build_settings::kScrambledAesIv) {
+    iv.push_back(static_cast<char>(byte ^ build_settings::kAesKeyScramble));
+  }
+  EXPECT_EQ(iv, settings.aesIv);
 }
 
 }  // namespace

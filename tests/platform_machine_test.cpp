@@ -2,7 +2,10 @@
 // converters.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -95,6 +98,31 @@ TEST(RegistryTest, FileEncodingsAndAMissingFile) {
 
   registry.Write("[HKEY_CURRENT_USER\\K]\n\"v\"=\"unterminated\n");
   EXPECT_EQ(ReadUser("K", "v"), std::nullopt);
+}
+
+TEST(RegistryTest, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
+  const std::string value = "[HKEY_CURRENT_USER\\K]\n\"v\"=\"found\"\n";
+  const testing::ScopedRegistry registry(value);
+  const std::filesystem::path file =
+      std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "orvumember" / "registry.reg";
+  // Padding in front: the value is found only when the whole file is read.
+  const std::size_t limit = 1024 * 1024;
+  registry.Write(std::string(limit - value.size(), '\n') + value);
+  EXPECT_EQ(ReadUser("K", "v"), "found");
+  registry.Write(std::string(limit - value.size() + 1, '\n') + value);
+  EXPECT_EQ(ReadUser("K", "v"), std::nullopt);
+
+  // A device that never ends, a FIFO nobody writes to, a folder.
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink("/dev/zero", file);
+  EXPECT_EQ(ReadUser("K", "v"), std::nullopt);
+  std::filesystem::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EQ(ReadUser("K", "v"), std::nullopt);
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_EQ(ReadUser("K", "v"), std::nullopt);
+  std::filesystem::remove(file);
 }
 
 TEST(RegistryTest, RelativeConfigHomeFallsBackToHome) {

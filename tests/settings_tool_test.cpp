@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -68,6 +69,12 @@ class SettingsToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto& settings = BuildDevSettings();
+    services_ = {
+        {"passport", "https://127.0.0.1:1/passport/"},
+        {"pay", "http://127.0.0.1:1/pay/"},
+        {"reader", "http://127.0.0.1:1/reader/"},
+        {"ca_file", ""},
+    };
     keys_ = {
         {"rsa_public_key", settings.publicKeyPath},
         {"aes_key", settings.aesKey},
@@ -79,21 +86,39 @@ class SettingsToolTest : public ::testing::Test {
     };
   }
 
-  // Writes the settings with one key changed ("" value: the key left out).
-  std::string Write(const std::string& key, const std::string& value) {
+  // Writes the settings with one key of [keys] changed ("" value: the key
+  // left out), followed by `extra` lines.
+  std::string Write(const std::string& key, const std::string& value,
+                    const std::string& extra = "") {
+    return WriteSections(services_, key, value, extra);
+  }
+  // The same with one key of [services] changed.
+  std::string WriteService(const std::string& key, const std::string& value) {
+    std::map<std::string, std::string> services = services_;
+    services[key] = value;
+    return WriteSections(services, "", "", "");
+  }
+
+  orvu::testing::TempDir dir_;
+  std::map<std::string, std::string> services_;
+  std::map<std::string, std::string> keys_;
+
+ private:
+  std::string WriteSections(const std::map<std::string, std::string>& services,
+                            const std::string& key, const std::string& value,
+                            const std::string& extra) {
     const std::string path = (dir_.Path() / "settings.ini").string();
     std::ofstream out(path, std::ios::trunc);
-    out << "[services]\npassport = https://127.0.0.1:1/passport/\npay = http://127.0.0.1:1/pay/\n"
-           "reader = http://127.0.0.1:1/reader/\nca_file =\n[keys]\n";
+    out << "[services]\n";
+    for (const auto& [name, current] : services) out << name << " = " << current << "\n";
+    out << "[keys]\n";
     for (const auto& [name, current] : keys_) {
       const std::string written = name == key ? value : current;
       if (!written.empty()) out << name << " = " << written << "\n";
     }
+    out << extra;
     return path;
   }
-
-  orvu::testing::TempDir dir_;
-  std::map<std::string, std::string> keys_;
 };
 
 TEST_F(SettingsToolTest, ValidSettingsPassAndNameTheFilesTheyUse) {
@@ -142,6 +167,77 @@ TEST_F(SettingsToolTest, UnstorableKeyMaterialFailsWithAClearMessage) {
   EXPECT_NE(result.status, 0);
   EXPECT_NE(result.output.find("aes_key must be exactly 32"), std::string::npos) << result.output;
   EXPECT_FALSE(std::ifstream(out).good());
+}
+
+TEST_F(SettingsToolTest, ServiceAddressesAreHttpOrHttpsWithAHostAndATrailingSlash) {
+  const struct {
+    std::string key;
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {"pay", "file:///etc/pay/", "[services] pay = 'file:///etc/pay/': the scheme must be http or https, not file"},
+      {"reader", "gopher://127.0.0.1/reader/", "the scheme must be http or https, not gopher"},
+      {"passport", "127.0.0.1/passport/", "the scheme must be http or https, not none"},
+      {"passport", "https:///passport/", "[services] passport = 'https:///passport/': it has no host"},
+      {"pay", "http://127.0.0.1:1/pay", "[services] pay = 'http://127.0.0.1:1/pay': its path must end with \"/\""},
+      {"reader", "http://127.0.0.1:1", "its path must end with \"/\""},
+      {"pay", "http://127.0.0.1:1/pay/?x=/", "it must not have a query or fragment"},
+      {"pay", "http://127.0.0.1:99999/pay/", "[services] pay = 'http://127.0.0.1:99999/pay/': Port out of range"},
+      {"reader", "http://a b/reader/", "holds a space or a control character"},
+      {"pay", "http://me:pw@127.0.0.1/pay/", "must not carry a user name or password"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + " = " + c.value);
+    const std::string path = WriteService(c.key, c.value);
+    const ToolResult result = RunTool("check " + path);
+    EXPECT_NE(result.status, 0);
+    // One line, naming the file.
+    EXPECT_EQ(result.output.rfind("settings: " + path + ": ", 0), 0u) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  }
+  for (const char* good : {"HTTPS://Example.TEST/a/b/", "http://[::1]:8080/"}) {
+    SCOPED_TRACE(good);
+    EXPECT_EQ(RunTool("check " + WriteService("pay", good)).status, 0);
+  }
+}
+
+TEST_F(SettingsToolTest, HandOffOriginsAreCheckedAndWrittenInTheirPlainForm) {
+  const struct {
+    std::string extra;
+    std::string message;
+  } bad[] = {
+      {"[handoff]\norigins = https://a.test/path\n", "[handoff] origins: 'https://a.test/path': an origin is scheme://host[:port], with no path"},
+      {"[handoff]\norigins = https://a.test ftp://b.test\n", "[handoff] origins: 'ftp://b.test': the scheme must be http or https, not ftp"},
+      {"[handoff]\norigins = https://a.test:0x50\n", "[handoff] origins: 'https://a.test:0x50'"},
+      {"[handoff]\norigins =\n", "[handoff] origins: empty"},
+      {"[handoff]\norigin = https://a.test\n", "[handoff] origin: unknown key"},
+      {"[handoff]\norigins = https://a.test\n[handoff]\n", "line 16: section [handoff] is given twice"},
+      {"[services]\n", "section [services] is given twice"},
+      {"aes_iv = again\n", "[keys] aes_iv is given twice"},
+      {"just words\n", "not a [section] or a 'key = value' line"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.extra);
+    const std::string path = Write("", "", c.extra);
+    const ToolResult result = RunTool("check " + path);
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.output.rfind("settings: " + path + ": ", 0), 0u) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  }
+  // Letter case and default ports stay as the host wrote them, but in lower case.
+  const std::string out = (dir_.Path() / "out.cpp").string();
+  const std::string path =
+      Write("", "", "[handoff]\norigins = HTTPS://Pay.Example.TEST  http://127.0.0.1:8080\n");
+  ASSERT_EQ(RunTool("generate " + path + " " + out).status, 0);
+  const std::string generated = orvu::testing::ReadTextFile(out);
+  EXPECT_NE(generated.find("kHandoffOrigins[] = \"https://pay.example.test http://127.0.0.1:8080\";"),
+            std::string::npos)
+      << generated;
+  // Without the section the library takes the passport's and the pay service's.
+  ASSERT_EQ(RunTool("generate " + Write("", "") + " " + out).status, 0);
+  EXPECT_NE(orvu::testing::ReadTextFile(out).find("kHandoffOrigins[] = \"\";"), std::string::npos);
 }
 
 TEST_F(SettingsToolTest, DevelopmentSettingsAreFreshAndValid) {

@@ -48,14 +48,15 @@ std::string BuildExternalLoginBlock() {
 }
 
 std::string SignParams(std::string params, SigningKey key) {
-  // The plain signing text exists only inside this call.
+  // The plain signing text exists only inside this call, in one buffer
+  // that is wiped: it is never converted or copied. It is ASCII (the
+  // build's settings check that), so its UTF-8 form is itself, and the
+  // parameter text ends at a character boundary (its "&", or it is
+  // empty): the UTF-8 form of the two together is the parameters' form
+  // followed by the signing text.
   std::string signingText = XorText(StoredSigningText(key), build_settings::kSigningKeyScramble);
   const ScopedWipe wipeSigningText(signingText);
-  const ScopedWipe wipeParams(params);
-  params += signingText;
-  std::string input = AnsiToUtf8(params);
-  const ScopedWipe wipeInput(input);
-  return "flag=" + Md5Hex(input);
+  return "flag=" + Md5Hex(AnsiToUtf8(params), signingText);
 }
 
 void EncryptParams(std::string& signedText, const std::string& modulusText) {

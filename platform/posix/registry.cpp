@@ -3,7 +3,8 @@
 // (~/.config when the variable is unset). A missing file is an empty
 // registry. Key paths and value names compare without regard to case, as
 // on Windows. String values are taken as the bytes the file holds (UTF-16
-// files are read as UTF-8).
+// files are read as UTF-8). Only a regular file of at most 1 MiB is read;
+// anything else counts as absent.
 
 #include "platform/platform.h"
 #include "platform/posix/xdg_dirs.h"
@@ -14,6 +15,7 @@ namespace orvu::platform {
 namespace {
 
 constexpr std::size_t kValueBufferBytes = 260;
+constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -28,7 +30,7 @@ std::string RegistryFilePath() {
 }
 
 std::string ReadFileText(const std::string& path) {
-  std::string bytes = posix::ReadWholeFile(path).value_or("");
+  std::string bytes = posix::ReadRegularFile(path, kMaxFileBytes).value_or("");
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     const WideString wide = posix::FromUtf16LeBytes(std::string_view(bytes).substr(2));

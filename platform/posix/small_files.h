@@ -9,8 +9,9 @@
 
 namespace orvu::platform::posix {
 
-// The whole file; nullopt when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// The whole of a regular file of at most `maxBytes`; nullopt for anything
+// else (a device, a FIFO, a folder, a larger file) and when unreadable.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes);
 // The file's first line without its line break; empty when unreadable.
 std::string ReadFirstLine(const std::string& path);
 // The target of a symbolic link; nullopt when the path is not one.

@@ -62,6 +62,7 @@ const DevSettings& BuildDevSettings() {
     s.signingKey = Required(ini, "signing_key");
     s.paySigningText = Required(ini, "pay_signing_text");
     s.aesKey = Required(ini, "aes_key");
+    s.aesIv = Required(ini, "aes_iv");
     s.publicKeyPath = Beside(ini, Required(ini, "rsa_public_key"));
     std::string privateKey = IniValue(ini, "keys", "rsa_private_key");
     s.privateKeyPath = Beside(ini, privateKey.empty() ? "rsa-private.pem" : privateKey);

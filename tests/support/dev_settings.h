@@ -12,6 +12,7 @@ struct DevSettings {
   std::string signingKey;        // [keys] signing_key
   std::string paySigningText;    // [keys] pay_signing_text
   std::string aesKey;            // [keys] aes_key
+  std::string aesIv;             // [keys] aes_iv
   std::string publicKeyPath;     // [keys] rsa_public_key, absolute
   std::string privateKeyPath;    // [keys] rsa_private_key (default rsa-private.pem), absolute
 };

@@ -1,4 +1,5 @@
-// NetSDK_GetUrl over any address, without a manager (nothing is downloaded),
+// NetSDK_GetUrl over any address (the seeds lie on the development
+// settings' trusted origins), without a manager (nothing is downloaded),
 // into a buffer of exactly the documented capacity: the payload never runs
 // past it and the classification is one of the documented values.
 #include <cstdint>

@@ -23,7 +23,8 @@ ServiceEndpoints CurrentEndpoints() {
   std::lock_guard guard(OverrideLock());
   if (Override()) return *Override();
   return ServiceEndpoints{build_settings::kPassportBaseUrl, build_settings::kPayBaseUrl,
-                          build_settings::kReaderBaseUrl, build_settings::kTrustedCaPem};
+                          build_settings::kReaderBaseUrl, build_settings::kTrustedCaPem,
+                          build_settings::kHandoffOrigins};
 }
 
 void OverrideEndpointsForTesting(std::optional<ServiceEndpoints> endpoints) {

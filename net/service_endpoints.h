@@ -12,6 +12,9 @@ struct ServiceEndpoints {
   std::string payBase;       // HTTP, ends with "/"
   std::string readerBase;    // HTTP, ends with "/"
   std::string trustedCaPem;  // empty: the system's certificate store
+  // Origins trusted to hand a login or payment result over, space-separated
+  // "scheme://host[:port]"; empty: those of the passport and pay services.
+  std::string handoffOrigins;
 };
 
 // The build's endpoints, or the test override when one is set.

@@ -1,5 +1,7 @@
 #include "net/transfer_options.h"
 
+#include <cstdlib>
+
 #include "net/service_endpoints.h"
 #include "platform/platform.h"
 
@@ -7,23 +9,74 @@ namespace orvu {
 namespace {
 
 std::size_t WritePiece(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& guard = *static_cast<TransferGuard*>(user);
   const std::size_t bytes = size * count;
-  return (*static_cast<PieceSink*>(user))(std::string_view(data, bytes)) ? bytes
-                                                                         : CURL_WRITEFUNC_ERROR;
+  // Counted as it arrives: an answer need not announce its length.
+  guard.received += bytes;
+  if (guard.received > guard.maxBodyBytes) return CURL_WRITEFUNC_ERROR;
+  return guard.sink(std::string_view(data, bytes)) ? bytes : CURL_WRITEFUNC_ERROR;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
+                           text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Sees every header line of every response before libcurl acts on it, so
+// a redirect to another origin ends the transfer before it is followed.
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& guard = *static_cast<TransferGuard*>(user);
+  const std::size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  if (StartsWithNoCase(line, "http/")) {
+    const std::size_t space = line.find(' ');
+    guard.headerStatus =
+        space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1)).c_str(), nullptr, 10);
+    return bytes;
+  }
+  if (guard.headerStatus < 300 || guard.headerStatus > 399 || !StartsWithNoCase(line, "location:")) {
+    return bytes;
+  }
+  char* current = nullptr;
+  curl_easy_getinfo(guard.handle, CURLINFO_EFFECTIVE_URL, &current);
+  const std::optional<UrlOrigin> next =
+      RedirectOrigin(current ? current : "", std::string(Trimmed(line.substr(9))));
+  return next && next == guard.origin ? bytes : 0;  // 0 ends the transfer
 }
 
 }  // namespace
 
 void ApplyTransferOptions(CURL* handle, const std::string& url, std::chrono::milliseconds timeout,
-                          PieceSink& sink) {
+                          TransferGuard& guard) {
+  guard.handle = handle;
+  guard.origin = OriginOf(url);
+  const bool https = guard.origin && guard.origin->scheme == "https";
+
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect to a scheme not listed fails before anything is sent there.
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 30L);  // a redirect loop ends, not stalls
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(platform::Scaled(timeout).count()));
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(guard.maxBodyBytes));
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
 
   // The CA text is copied by libcurl, so the temporary may go at once.
@@ -34,7 +87,11 @@ void ApplyTransferOptions(CURL* handle, const std::string& url, std::chrono::mil
   }
 
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WritePiece);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &guard);
+  if (guard.sameOriginRedirects) {
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReadHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &guard);
+  }
 }
 
 TransferResult ResultOf(CURLcode code) {

@@ -1,29 +1,59 @@
-// The options every transfer shares, set in this one place: where a size
-// cap or a stricter redirect policy would go.
+// The options every transfer shares, set in this one place, with the size
+// cap and the redirect policy they enforce.
 #ifndef ORVU_NET_TRANSFER_OPTIONS_H
 #define ORVU_NET_TRANSFER_OPTIONS_H
 
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/transfer_result.h"
+#include "net/url_origin.h"
 
 namespace orvu {
 
 // Takes one piece of an answer's body; false aborts the transfer.
 using PieceSink = std::function<bool(std::string_view piece)>;
 
-// No signals, a new connection each time, only http and https (redirects
-// included, so that an address handed over by a web page never reads a
-// local file), redirects followed up to a limit, the trusted CAs for
-// HTTPS, a whole-transfer time-out, and the body handed to `sink`, which
-// must outlive the transfer.
+// The most a service answer may hold. A longer one ends the transfer as a
+// failure, like a connection dropped mid-answer.
+inline constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
+
+// What one transfer takes and where it may go; lives as long as the
+// transfer, for its callbacks.
+struct TransferGuard {
+  // `sameOriginRedirects`: redirects only within the request's own origin
+  // (scheme, host, port), so that an upload's body goes to no other server.
+  explicit TransferGuard(PieceSink pieceSink, std::size_t maxBytes = kMaxAnswerBytes,
+                         bool sameOrigin = false)
+      : sink(std::move(pieceSink)), maxBodyBytes(maxBytes), sameOriginRedirects(sameOrigin) {}
+  TransferGuard(const TransferGuard&) = delete;
+  TransferGuard& operator=(const TransferGuard&) = delete;
+
+  PieceSink sink;
+  std::size_t maxBodyBytes;
+  bool sameOriginRedirects;
+
+  // Kept by the callbacks.
+  CURL* handle = nullptr;
+  std::size_t received = 0;
+  long headerStatus = 0;  // of the response whose headers arrive
+  std::optional<UrlOrigin> origin;
+};
+
+// No signals, a new connection each time, only http and https, redirects
+// followed up to a limit and never from https to http (an https request
+// follows only https redirects), the trusted CAs for HTTPS, a whole-
+// transfer time-out, at most `guard.maxBodyBytes` of body (refused at once
+// when the answer announces more), and the body handed to `guard.sink`.
 void ApplyTransferOptions(CURL* handle, const std::string& url, std::chrono::milliseconds timeout,
-                          PieceSink& sink);
+                          TransferGuard& guard);
 
 TransferResult ResultOf(CURLcode code);
 

@@ -1,5 +1,7 @@
 #include "net/transport.h"
 
+#include <algorithm>
+
 #include "net/easy_handle.h"
 #include "net/multipart_form.h"
 #include "net/url_text.h"
@@ -13,27 +15,37 @@ long ResponseCode(CURL* handle) {
   return status;
 }
 
-// One GET on a fresh handle; `take` sees every piece with the handle.
+// One GET on a fresh handle of at most `maxBytes` of body; `take` sees
+// every piece with the handle. `finalStatus`, when given, receives the
+// status of the last response.
 template <typename Take>
-TransferResult PerformGet(const std::string& url, Take take) {
+TransferResult PerformGet(const std::string& url, std::size_t maxBytes, Take take,
+                          long* finalStatus = nullptr) {
   EasyHandle handle(curl_easy_init());
   if (!handle) return TransferResult::Failed;
   const std::string escaped = EscapeForTransport(url);
-  PieceSink sink = [&](std::string_view piece) { return take(handle.get(), piece); };
-  ApplyTransferOptions(handle.get(), escaped, Transport::kGetTimeout, sink);
+  TransferGuard guard([&](std::string_view piece) { return take(handle.get(), piece); }, maxBytes);
+  ApplyTransferOptions(handle.get(), escaped, Transport::kGetTimeout, guard);
   curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
-  return ResultOf(curl_easy_perform(handle.get()));
+  const TransferResult result = ResultOf(curl_easy_perform(handle.get()));
+  if (finalStatus) *finalStatus = ResponseCode(handle.get());
+  return result;
 }
 
 Answer Collect(const std::string& url, bool onlyStatus200) {
   Answer answer;
-  answer.result = PerformGet(url, [&](CURL* handle, std::string_view piece) {
+  bool ended = false;  // a zero byte came: the text ends there
+  answer.result = PerformGet(url, kMaxAnswerBytes, [&](CURL* handle, std::string_view piece) {
     if (!answer.bodyArrived) {
       answer.bodyArrived = true;
       answer.status = ResponseCode(handle);
     }
     if (onlyStatus200 && answer.status != 200) return false;
-    answer.body.append(piece);
+    if (!ended) {
+      const std::string_view text = UpToFirstZero(piece);
+      ended = text.size() < piece.size();
+      answer.body.append(text);
+    }
     return true;
   });
   return answer;
@@ -53,7 +65,26 @@ Answer Transport::GetAnyStatus(const std::string& url) {
 
 TransferResult Transport::GetStreamed(const std::string& url, const PieceSink& sink) {
   std::lock_guard transfer(transferLock_);
-  return PerformGet(url, [&sink](CURL*, std::string_view piece) { return sink(piece); });
+  return PerformGet(url, kMaxAnswerBytes,
+                    [&sink](CURL*, std::string_view piece) { return sink(piece); });
+}
+
+TransferResult Transport::Download(const std::string& url, const PieceSink& sink,
+                                   std::size_t maxBytes) {
+  std::lock_guard transfer(transferLock_);
+  long status = 0;
+  const TransferResult result = PerformGet(
+      url, maxBytes,
+      [&sink](CURL* handle, std::string_view piece) {
+        return ResponseCode(handle) == 200 && sink(piece);
+      },
+      &status);
+  if (result == TransferResult::Ok && status != 200) return TransferResult::Failed;
+  return result;
+}
+
+std::string_view UpToFirstZero(std::string_view piece) {
+  return piece.substr(0, std::min(piece.find('\0'), piece.size()));
 }
 
 TransferResult Transport::PostForm(const std::string& url, const std::string& suggestionText,
@@ -68,8 +99,9 @@ TransferResult Transport::PostForm(const std::string& url, const std::string& su
   if (!headers || !form || !AddSuggestionParts(form.get(), suggestionText, fileName, reader)) {
     return TransferResult::Failed;
   }
-  PieceSink discard = [](std::string_view) { return true; };
-  ApplyTransferOptions(handle.get(), url, kPostTimeout, discard);
+  // The body goes to no other server.
+  TransferGuard guard([](std::string_view) { return true; }, kMaxAnswerBytes, true);
+  ApplyTransferOptions(handle.get(), url, kPostTimeout, guard);
   curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
   const TransferResult result = ResultOf(curl_easy_perform(handle.get()));

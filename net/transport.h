@@ -26,6 +26,10 @@ struct Answer {
   bool Rejected() const { return bodyArrived && status != 200; }
 };
 
+// The part of an answer's piece before its first zero byte: a text answer
+// ends there.
+std::string_view UpToFirstZero(std::string_view piece);
+
 class Transport {
  public:
   static constexpr std::chrono::milliseconds kGetTimeout{15000};
@@ -39,6 +43,10 @@ class Transport {
   // transport's lock for its whole transfer. A few bytes that cannot stand
   // in a URL are escaped (see url_text.h); everything else goes as given.
 
+  // Every transfer takes at most kMaxAnswerBytes of body: a longer answer
+  // ends as Failed, like one dropped mid-body. An answer ends at its first
+  // zero byte: the body holds what came before it.
+  //
   // The first piece's status decides: with 200 every piece is kept; with
   // any other the transfer is cut short at once (result Failed, Rejected()).
   // A body-less answer leaves bodyArrived false whatever its status.
@@ -48,12 +56,18 @@ class Transport {
   // Every piece goes to `sink` as it arrives, whatever the status; a sink
   // that returns false cuts the transfer short.
   TransferResult GetStreamed(const std::string& url, const PieceSink& sink);
+  // A file's bytes: only a 200 answer's pieces go to `sink`, at most
+  // `maxBytes` in all. Another status or more bytes end the transfer as
+  // Failed, and so does a body-less answer other than 200.
+  TransferResult Download(const std::string& url, const PieceSink& sink, std::size_t maxBytes);
 
   // Multipart POST of two parts: "SuggestText" ("application/text", the
   // text up to its first zero byte) and "FileData" ("application/binary",
   // announced as `fileName`, every byte of `fileData`, sent from the
   // caller's buffer). Takes no lock, so an upload runs beside a GET of the
-  // same transport. The answer is read and dropped. An unresolvable host
+  // same transport. The answer is read and dropped. A redirect is followed
+  // only within the upload's own origin; one to another origin ends the
+  // upload as Failed before anything goes there. An unresolvable host
   // counts as Failed here.
   TransferResult PostForm(const std::string& url, const std::string& suggestionText,
                           std::string_view fileData, const std::string& fileName) const;

@@ -95,6 +95,10 @@ NetChar PathSeparator();
 std::optional<WideString> AppDataFolder();
 bool PathExists(const WideString& path);
 bool CreateDirectoryOnce(const WideString& path);  // one level; false if it failed
+// Puts `from` in the place of `to`, replacing a file there; both in one
+// folder. False when it failed (nothing changed then).
+bool RenameOver(const WideString& from, const WideString& to);
+bool RemoveFile(const WideString& path);  // false if it failed
 
 struct FileCloser {
   void operator()(std::FILE* file) const;

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <optional>
 
+#include "data/user_identity.h"
+#include "net/url_origin.h"
 #include "sdk/manager.h"
 #include "workers/current_user.h"
 
@@ -45,11 +47,22 @@ void AppendPayloadField(WideString& payload, const WideString& field) {
 }  // namespace
 
 _MSG_BROWSER ClassifyBrowserAddress(const WideString& address) {
+  // Closing changes nothing, so any page may ask for it.
   if (Contains(address, NETSDK_TEXT("#user_close"))) return MSG_BROWSER_CLOSE;
-  if (Contains(address, NETSDK_TEXT("user_paysuccess?"))) return MSG_BROWSER_PAY_SUCCESS;
-  if (Contains(address, NETSDK_TEXT("pcuser_qqmessage"))) return MSG_BROWSER_QQ_LOGIN;
-  if (Contains(address, NETSDK_TEXT("pcuser_weixinmessage"))) return MSG_BROWSER_WEIXIN_LOGIN;
-  return MSG_BROWSER_NONE;
+  _MSG_BROWSER kind = MSG_BROWSER_NONE;
+  if (Contains(address, NETSDK_TEXT("user_paysuccess?"))) {
+    kind = MSG_BROWSER_PAY_SUCCESS;
+  } else if (Contains(address, NETSDK_TEXT("pcuser_qqmessage"))) {
+    kind = MSG_BROWSER_QQ_LOGIN;
+  } else if (Contains(address, NETSDK_TEXT("pcuser_weixinmessage"))) {
+    kind = MSG_BROWSER_WEIXIN_LOGIN;
+  }
+  // A result counts only from the services' own pages: any page may
+  // navigate to an address that carries a marker.
+  if (kind != MSG_BROWSER_NONE && !IsTrustedHandoffAddress(WideToUtf8(address))) {
+    return MSG_BROWSER_NONE;
+  }
+  return kind;
 }
 
 WideString ReadLoginPageAddress(const WideString& address, std::size_t capacity) {
@@ -61,6 +74,7 @@ WideString ReadLoginPageAddress(const WideString& address, std::size_t capacity)
 
   // userinfo=ID&PICTURE&SKIPPED&REST, the last two percent-encoded UTF-8.
   const std::string userId = WideToAnsi(After(UpTo(rest, NETSDK_TEXT("&")), NETSDK_TEXT("=")));
+  if (!IsAcceptableUserId(userId)) return kUserError;
   rest = After(rest, NETSDK_TEXT("&"));
   const WideString picture = UpTo(rest, NETSDK_TEXT("&"));
   rest = Utf8ToWide(PercentDecode(WideToAnsi(After(rest, NETSDK_TEXT("&")))));

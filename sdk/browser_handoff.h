@@ -9,15 +9,18 @@
 
 namespace orvu {
 
-// What kind of address the browser reached; the first marker found decides.
+// What kind of address the browser reached; the first marker found
+// decides. A login or payment result on an origin that is not trusted to
+// hand one over is no result (MSG_BROWSER_NONE).
 _MSG_BROWSER ClassifyBrowserAddress(const WideString& address);
 
 // A QQ or WeChat login result: user id, the decoded rest of the address and
 // the avatar (downloaded picture's path, empty after a failed download,
 // "orvu_Default_icon" when the address names no picture). Makes the user id
-// current and fetches the picture, unless the address is malformed or its
-// payload could not fit `capacity` units with the terminating zero: then
-// "user_error" is returned and nothing else happens.
+// current and fetches the picture, unless the address is malformed, its
+// user id is not acceptable (longer than 64 bytes, or with a control byte)
+// or its payload could not fit `capacity` units with the terminating zero:
+// then "user_error" is returned and nothing else happens.
 WideString ReadLoginPageAddress(const WideString& address, std::size_t capacity);
 
 // A payment result: user type, package, expiry and user id, each present

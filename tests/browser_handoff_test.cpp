@@ -3,7 +3,10 @@
 // picture stored under a temporary application-data folder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "net/service_endpoints.h"
 #include "platform/platform.h"
 #include "workers/current_user.h"
 #include "tests/support/reference_services.h"
@@ -75,9 +79,14 @@ class BrowserHandOffTest : public LibraryTest {
     return Services().RequestsTo(Service::Passport, kPicturePath).size();
   }
 
+  // Addresses on the passport's and the pay service's origins, which are
+  // trusted to hand results over.
+  std::string OnPassport(const std::string& rest) { return Services().BaseUrl(Service::Passport) + rest; }
+  std::string OnPay(const std::string& rest) { return Services().BaseUrl(Service::Pay) + rest; }
+
   // A QQ login result naming `picture`, with the rest "nick=a".
-  static std::u16string LoginAddress(const std::string& picture, const std::string& rest = "nick=a") {
-    return Wide("http://127.0.0.1:9/pcuser_qqmessage?userinfo=42&" + picture + "&x&" + rest);
+  std::u16string LoginAddress(const std::string& picture, const std::string& rest = "nick=a") {
+    return Wide(OnPassport("pcuser_qqmessage?userinfo=42&" + picture + "&x&" + rest));
   }
 
   TempDir temp_;
@@ -88,32 +97,30 @@ class BrowserHandOffTest : public LibraryTest {
 
 TEST_F(BrowserHandOffTest, AddressesAreClassifiedAndReadWithoutAnyRequest) {
   struct Case {
-    const char* address;
+    std::string address;
     _MSG_BROWSER kind;
     std::u16string payload;
     const char* userIdAfter;
   };
   const Case cases[] = {
-      // The close marker wins over every other.
+      // The close marker wins over every other, on any origin.
       {"http://127.0.0.1:9/done#user_close?pcuser_qqmessage?userinfo=5&null&a&b",
        MSG_BROWSER_CLOSE, u"", "before"},
-      {"http://127.0.0.1:9/pcuser_weixinmessage?userinfo=10086&null&a&nick=%E5%A5%BD&sex=1",
+      {OnPassport("pcuser_weixinmessage?userinfo=10086&null&a&nick=%E5%A5%BD&sex=1"),
        MSG_BROWSER_WEIXIN_LOGIN, u"10086<?>nick=好&sex=1<?>orvu_Default_icon<?>", "10086"},
-      {"http://127.0.0.1:9/pcuser_qqmessage?userinfo=7", MSG_BROWSER_QQ_LOGIN, u"user_error",
+      {OnPassport("pcuser_qqmessage?userinfo=7"), MSG_BROWSER_QQ_LOGIN, u"user_error", "before"},
+      {OnPassport("pcuser_qqmessage?user=7&null&a&b"), MSG_BROWSER_QQ_LOGIN, u"user_error",
        "before"},
-      {"http://127.0.0.1:9/pcuser_qqmessage?user=7&null&a&b", MSG_BROWSER_QQ_LOGIN, u"user_error",
-       "before"},
-      {"http://127.0.0.1:9/user_paysuccess?usertype=2&mealinfo=VIP%2012&exp=2025-1-1&userid=7"
-       "&buyer_email=x",
+      {OnPay("user_paysuccess?usertype=2&mealinfo=VIP%2012&exp=2025-1-1&userid=7&buyer_email=x"),
        MSG_BROWSER_PAY_SUCCESS, u"2<?>VIP 12<?>2025-1-1<?>7<?>", "before"},
-      {"http://127.0.0.1:9/user_paysuccess?usertype=2&mealinfo=VIP%2012&userid=7&buyer_email=x",
+      {OnPay("user_paysuccess?usertype=2&mealinfo=VIP%2012&userid=7&buyer_email=x"),
        MSG_BROWSER_PAY_SUCCESS, u"2<?>VIP 12<?>7<?>", "before"},
-      {"http://127.0.0.1:9/user_paysuccess?usertype=2&mealinfo=VIP%2012&exp=2025-1-1&userid=7",
+      {OnPay("user_paysuccess?usertype=2&mealinfo=VIP%2012&exp=2025-1-1&userid=7"),
        MSG_BROWSER_PAY_SUCCESS, u"", "before"},
       // Payment comes before the login markers.
-      {"http://127.0.0.1:9/user_paysuccess?usertype=1&buyer_email=pcuser_qqmessage",
-       MSG_BROWSER_PAY_SUCCESS, u"1<?>", "before"},
-      {"http://127.0.0.1:9/index.html", MSG_BROWSER_NONE, u"", "before"},
+      {OnPay("user_paysuccess?usertype=1&buyer_email=pcuser_qqmessage"), MSG_BROWSER_PAY_SUCCESS,
+       u"1<?>", "before"},
+      {OnPassport("index.html"), MSG_BROWSER_NONE, u"", "before"},
       {"", MSG_BROWSER_NONE, u"", "before"},
   };
   for (const Case& c : cases) {
@@ -127,6 +134,91 @@ TEST_F(BrowserHandOffTest, AddressesAreClassifiedAndReadWithoutAnyRequest) {
   }
   EXPECT_TRUE(Services().Requests().empty());
   EXPECT_EQ(NetSDK_GetUrl(nullptr, nullptr), MSG_BROWSER_NONE);
+}
+
+TEST_F(BrowserHandOffTest, ResultsCountOnlyOnTheOriginsTrustedToHandThemOver) {
+  const std::string passport = Services().BaseUrl(Service::Passport);  // https://127.0.0.1:PORT/passport/
+  const std::string passportPort = passport.substr(18, passport.find('/', 18) - 18);
+  const std::string login = "pcuser_weixinmessage?userinfo=attacker-1&" + PictureUrl() + "&x&y";
+  const std::string pay =
+      "user_paysuccess?usertype=9&mealinfo=VIP%20forever&exp=2099-12-31&userid=victim&buyer_email=a";
+  const struct {
+    std::string address;
+    _MSG_BROWSER kind;
+  } cases[] = {
+      {"https://evil.example/x?" + pay, MSG_BROWSER_NONE},
+      {"https://evil.example/" + login, MSG_BROWSER_NONE},
+      {"javascript:void(0)//#" + login, MSG_BROWSER_NONE},
+      {"http://127.0.0.1:" + passportPort + "/passport/" + login, MSG_BROWSER_NONE},  // http
+      {"https://127.0.0.1:" + passportPort + "@evil.example/" + login, MSG_BROWSER_NONE},
+      {OnPassport("x?next=https://evil.example/") + login, MSG_BROWSER_WEIXIN_LOGIN},
+      // Scheme and host without regard to case; the origin counts, not the path.
+      {"HTTPS://127.0.0.1:" + passportPort + "/" + login, MSG_BROWSER_WEIXIN_LOGIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    SetCurrentUserId("before");
+    const HandOff handOff = GetUrl(Wide(c.address));
+    EXPECT_EQ(handOff.kind, c.kind);
+    if (c.kind == MSG_BROWSER_NONE) {
+      EXPECT_EQ(handOff.payload, u"");
+      EXPECT_EQ(CurrentUserId(), "before");
+    } else {
+      EXPECT_EQ(CurrentUserId(), "attacker-1");
+    }
+  }
+  EXPECT_EQ(PictureRequests(), 2u);  // one for each trusted hand-off
+
+  // A configured list replaces the services' origins.
+  ServiceEndpoints endpoints = Services().Endpoints();
+  endpoints.handoffOrigins = "https://Login.Example.TEST http://pay.example.test:8080";
+  OverrideEndpointsForTesting(endpoints);
+  SetCurrentUserId("before");
+  const struct {
+    std::string address;
+    _MSG_BROWSER kind;
+  } configured[] = {
+      {"https://login.example.test:443/pcuser_qqmessage?userinfo=7&null&a&b", MSG_BROWSER_QQ_LOGIN},
+      {"https://LOGIN.example.test/pcuser_qqmessage?userinfo=8&null&a&b", MSG_BROWSER_QQ_LOGIN},
+      {"http://pay.example.test:8080/" + pay, MSG_BROWSER_PAY_SUCCESS},
+      {"http://login.example.test/pcuser_qqmessage?userinfo=9&null&a&b", MSG_BROWSER_NONE},
+      {"http://pay.example.test/" + pay, MSG_BROWSER_NONE},
+      {OnPassport("pcuser_qqmessage?userinfo=10&null&a&b"), MSG_BROWSER_NONE},
+      {"https://evil.example/done#user_close", MSG_BROWSER_CLOSE},
+  };
+  for (const auto& c : configured) {
+    EXPECT_EQ(GetUrl(Wide(c.address)).kind, c.kind) << c.address;
+  }
+  EXPECT_EQ(CurrentUserId(), "8");
+}
+
+TEST_F(BrowserHandOffTest, AUserIdOfMoreThan64BytesOrWithAControlByteIsAnError) {
+  const std::u16string longest(64, u'7');
+  const struct {
+    std::u16string userId;
+    bool accepted;
+  } cases[] = {
+      {longest, true},
+      {longest + u"7", false},
+      {u"12\u000134", false},
+      {u"12\t34", false},
+      {u"12\u007F", false},
+      {u"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.userId.begin(), c.userId.end()));
+    SetCurrentUserId("before");
+    const HandOff handOff = GetUrl(
+        Wide(OnPassport("pcuser_qqmessage?userinfo=")) + c.userId + u"&null&x&nick=a");
+    EXPECT_EQ(handOff.kind, MSG_BROWSER_QQ_LOGIN);
+    if (c.accepted) {
+      EXPECT_EQ(handOff.payload, c.userId + u"<?>nick=a<?>orvu_Default_icon<?>");
+      EXPECT_EQ(CurrentUserId(), std::string(c.userId.begin(), c.userId.end()));
+    } else {
+      EXPECT_EQ(handOff.payload, u"user_error");
+      EXPECT_EQ(CurrentUserId(), "before");
+    }
+  }
 }
 
 TEST_F(BrowserHandOffTest, PictureIsStoredUnderTheUserIdInAFolderChainItCreates) {
@@ -149,51 +241,98 @@ TEST_F(BrowserHandOffTest, PictureIsStoredUnderTheUserIdInAFolderChainItCreates)
   EXPECT_EQ(PictureRequests(), 2u);
 }
 
-TEST_F(BrowserHandOffTest, AnErrorPageIsStoredAsThePicture) {
-  Services().Script(Service::Passport, kPicturePath,
-                    ScriptedAnswer::Body("<html>not found</html>", 404));
-  const fs::path picture = AvatarFolder() / kPictureName;
-  const HandOff handOff = GetUrl(LoginAddress(PictureUrl()));
-  EXPECT_EQ(handOff.payload, u"42<?>nick=a<?>" + picture.u16string() + u"<?>");
-  EXPECT_EQ(ReadBytes(picture), "<html>not found</html>");
+// What the avatar folder holds, by name.
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST_F(BrowserHandOffTest, AFailedTransferLeavesAnEmptyFileAndAnEmptyAvatar) {
+constexpr std::size_t kPictureCap = 4 * 1024 * 1024;
+
+TEST_F(BrowserHandOffTest, AFailedDownloadLeavesNothingNewAndKeepsTheEarlierPicture) {
   const fs::path secret = temp_.Path() / "secret.txt";
   std::ofstream(secret) << "not for the web";
-  const std::string addresses[] = {
-      std::string("http://") + kUnresolvableHost + "/p.jpg",
-      "file://" + secret.string(),  // only http and https are fetched
-      "ftp://127.0.0.1:9/p.jpg",
+  const struct {
+    const char* name;
+    std::optional<ScriptedAnswer> answer;  // none: the address alone fails
+    std::string address;
+  } failures[] = {
+      {"error page", ScriptedAnswer::Body("<html>not found</html>", 404), PictureUrl()},
+      {"error without body", ScriptedAnswer::NoBody(500), PictureUrl()},
+      {"announced past the cap", ScriptedAnswer::Oversized(kPictureCap + 1, true, "\xFF\xD8"), PictureUrl()},
+      {"chunked past the cap", ScriptedAnswer::Oversized(kPictureCap + 1, false, "\xFF\xD8"), PictureUrl()},
+      {"endless", ScriptedAnswer::Endless("\xFF\xD8"), PictureUrl()},
+      {"dropped mid-body", ScriptedAnswer::DropMidBody("\xFF\xD8partial"), PictureUrl()},
+      {"unresolvable host", std::nullopt, std::string("http://") + kUnresolvableHost + "/p.jpg"},
+      {"file address", std::nullopt, "file://" + secret.string()},  // only http and https
+      {"ftp address", std::nullopt, "ftp://127.0.0.1:9/p.jpg"},
   };
-  for (const std::string& address : addresses) {
-    SCOPED_TRACE(address);
+  const auto expectFailure = [&](const auto& failure) {
+    SCOPED_TRACE(failure.name);
+    if (failure.answer) Services().Script(Service::Passport, kPicturePath, *failure.answer, 1);
     SetCurrentUserId("before");
-    const HandOff handOff = GetUrl(LoginAddress(address));
+    const HandOff handOff = GetUrl(LoginAddress(failure.address));
     EXPECT_EQ(handOff.kind, MSG_BROWSER_QQ_LOGIN);
     EXPECT_EQ(handOff.payload, u"42<?>nick=a<?><?>");
     EXPECT_EQ(CurrentUserId(), "42");  // the rest of the hand-off takes place
-    EXPECT_TRUE(fs::exists(AvatarFolder() / kPictureName));
-    EXPECT_EQ(fs::file_size(AvatarFolder() / kPictureName), 0u);
+  };
+
+  // Without an earlier picture the folder stays empty.
+  expectFailure(failures[0]);
+  EXPECT_TRUE(FolderNames(AvatarFolder()).empty());
+
+  Services().Script(Service::Passport, kPicturePath, ScriptedAnswer::Body("\xFF\xD8" "first"), 1);
+  ASSERT_EQ(GetUrl(LoginAddress(PictureUrl())).payload,
+            u"42<?>nick=a<?>" + (AvatarFolder() / kPictureName).u16string() + u"<?>");
+  for (const auto& failure : failures) {
+    expectFailure(failure);
+    EXPECT_EQ(FolderNames(AvatarFolder()), std::vector<std::string>{kPictureName}) << failure.name;
+    EXPECT_EQ(ReadBytes(AvatarFolder() / kPictureName), "\xFF\xD8" "first") << failure.name;
   }
-  EXPECT_TRUE(Services().Requests().empty());
+  EXPECT_EQ(PictureRequests(), 8u);  // the three addresses that fail alone send nothing
 }
 
+TEST_F(BrowserHandOffTest, APictureOfExactlyTheCapIsStored) {
+  for (const bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "announced" : "chunked");
+    Services().Script(Service::Passport, kPicturePath,
+                      ScriptedAnswer::Oversized(kPictureCap, announced, "\xFF\xD8"), 1);
+    const HandOff handOff = GetUrl(LoginAddress(PictureUrl()));
+    EXPECT_EQ(handOff.payload, u"42<?>nick=a<?>" + (AvatarFolder() / kPictureName).u16string() + u"<?>");
+    EXPECT_EQ(fs::file_size(AvatarFolder() / kPictureName), kPictureCap);
+    EXPECT_EQ(FolderNames(AvatarFolder()), std::vector<std::string>{kPictureName});
+  }
+}
+
+// A full disk, as a file-size limit of the process: the write fails part
+// of the way (with the signal it would raise ignored).
 TEST_F(BrowserHandOffTest, APictureThatCannotBeWrittenWholeGivesAnEmptyAvatar) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_directories(AvatarFolder());
-  fs::create_symlink("/dev/full", AvatarFolder() / kPictureName);
+  Services().Script(Service::Passport, kPicturePath, ScriptedAnswer::Body("\xFF\xD8" "first"), 1);
+  ASSERT_NE(GetUrl(LoginAddress(PictureUrl())).payload, u"42<?>nick=a<?><?>");
   Services().Script(Service::Passport, kPicturePath,
-                    ScriptedAnswer::Body(std::string(256 * 1024, 'p')));
-  EXPECT_EQ(GetUrl(LoginAddress(PictureUrl())).payload, u"42<?>nick=a<?><?>");
+                    ScriptedAnswer::Body(std::string(3 * 1024 * 1024, 'p')), 1);
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = previous;
+  limited.rlim_cur = 1024 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const HandOff handOff = GetUrl(LoginAddress(PictureUrl()));
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(handOff.payload, u"42<?>nick=a<?><?>");
+  EXPECT_EQ(FolderNames(AvatarFolder()), std::vector<std::string>{kPictureName});
+  EXPECT_EQ(ReadBytes(AvatarFolder() / kPictureName), "\xFF\xD8" "first");
 }
 
 TEST_F(BrowserHandOffTest, PayloadsBeyondTheCapacityAreNeitherWrittenNorActedOn) {
   // userinfo=5, default icon: the payload is 4 + rest + 23 units and its zero.
   const std::size_t fullRest = kCapacity - 1 - 4 - 23;
-  const auto defaultIconAddress = [](std::size_t restLength) {
-    return Wide("http://127.0.0.1:9/pcuser_qqmessage?userinfo=5&null&x&n=" +
-                std::string(restLength - 2, 'a'));
+  const auto defaultIconAddress = [this](std::size_t restLength) {
+    return Wide(OnPassport("pcuser_qqmessage?userinfo=5&null&x&n=" + std::string(restLength - 2, 'a')));
   };
   HandOff handOff = GetUrl(defaultIconAddress(fullRest));
   EXPECT_EQ(handOff.payload.size(), kCapacity - 1);  // exactly fills the buffer
@@ -218,8 +357,8 @@ TEST_F(BrowserHandOffTest, PayloadsBeyondTheCapacityAreNeitherWrittenNorActedOn)
   EXPECT_FALSE(fs::exists(dataHome_ / "rerovodori"));
 
   // A payment payload that does not fit leaves the buffer empty.
-  handOff = GetUrl(Wide("http://127.0.0.1:9/user_paysuccess?usertype=2&mealinfo=" +
-                        std::string(kCapacity, 'm') + "&buyer_email=x"));
+  handOff = GetUrl(Wide(OnPay("user_paysuccess?usertype=2&mealinfo=" + std::string(kCapacity, 'm') +
+                              "&buyer_email=x")));
   EXPECT_EQ(handOff.kind, MSG_BROWSER_PAY_SUCCESS);
   EXPECT_EQ(handOff.payload, u"");
   EXPECT_TRUE(handOff.beyondCapacityUntouched);

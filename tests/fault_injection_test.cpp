@@ -55,6 +55,8 @@ constexpr Ms kFeedbackPause = Divided(2s);
 // Long enough that every transfer gives up first; short enough that the
 // services' threads are free again soon.
 constexpr Ms kStall = 4 * kPostTimeout;
+// The most the library collects of one answer.
+constexpr std::size_t kAnswerCap = 1024 * 1024;
 
 // --- Messages as text, so that a difference shows what arrived -------------
 
@@ -189,6 +191,9 @@ enum class Fault {
   Status500WithoutBody,
   BodyInManyPieces,
   DroppedMidBody,
+  OversizedAnnounced,
+  OversizedChunked,
+  EndlessAnswer,
   RedirectLoop,
   RedirectToFile,
   UntrustedCertificate,
@@ -251,6 +256,10 @@ const FaultRow kFaults[] = {
      RewardList::Replaced},
     // What came before the drop is never handed on as an answer.
     TransportFailure("DroppedMidBody", Fault::DroppedMidBody, -1),
+    // An answer past the 1 MiB cap ends like one dropped mid-body.
+    TransportFailure("OversizedAnnounced", Fault::OversizedAnnounced, -1),
+    TransportFailure("OversizedChunked", Fault::OversizedChunked, -1),
+    TransportFailure("EndlessAnswer", Fault::EndlessAnswer, -1),
     TransportFailure("RedirectLoop", Fault::RedirectLoop, -1),
     TransportFailure("RedirectToFile", Fault::RedirectToFile, -1),
     TransportFailure("UntrustedCertificate", Fault::UntrustedCertificate, -1),
@@ -267,6 +276,9 @@ bool ReachesTheServices(Fault fault) {
     case Fault::Status500WithoutBody:
     case Fault::BodyInManyPieces:
     case Fault::DroppedMidBody:
+    case Fault::OversizedAnnounced:
+    case Fault::OversizedChunked:
+    case Fault::EndlessAnswer:
       return true;
     default:
       return false;
@@ -327,7 +339,7 @@ class RefusingPort {
 // The three services under two roots ("scheme://host:port/").
 ServiceEndpoints EndpointsAt(const std::string& passportRoot, const std::string& otherRoot) {
   return ServiceEndpoints{passportRoot + "passport/", otherRoot + "pay/", otherRoot + "reader/",
-                          testing::DevCaPem()};
+                          testing::DevCaPem(), {}};
 }
 
 RewardAnswer SeededRewards() { return RewardAnswer{{u"Seed<?>Meal<?>"}, 9}; }
@@ -406,6 +418,17 @@ void FaultTableTest::Arrange(Fault fault, const VictimInfo& info) {
       scriptEach([](const Path&) {
         return ScriptedAnswer::DropMidBody(R"({"vipcount":3,"vipinfo":[{"userNickname":)");
       });
+      break;
+    case Fault::OversizedAnnounced:
+    case Fault::OversizedChunked:
+      // The whole answer, then one byte past the cap.
+      scriptEach([fault](const Path& path) {
+        return ScriptedAnswer::Oversized(kAnswerCap + 1, fault == Fault::OversizedAnnounced,
+                                         path.wholeBody);
+      });
+      break;
+    case Fault::EndlessAnswer:
+      scriptEach([](const Path& path) { return ScriptedAnswer::Endless(path.wholeBody); });
       break;
     case Fault::RedirectLoop:
       serve(LocalServer::Scheme::Http, "");  // every address sends back to itself

@@ -49,7 +49,7 @@ class LifecycleTest : public ::testing::Test {
   void SetUp() override {
     OverrideEndpointsForTesting(ServiceEndpoints{"https://127.0.0.1:1/passport/",
                                                  "http://127.0.0.1:1/pay/",
-                                                 "http://127.0.0.1:1/reader/", ""});
+                                                 "http://127.0.0.1:1/reader/", "", ""});
   }
   void TearDown() override {
     NetSDK_CleanUp();

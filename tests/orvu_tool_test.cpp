@@ -433,19 +433,26 @@ TEST_F(ToolTest, GetUrlClassifiesAddressesAndSplitsThePayload) {
     int exitCode;
     std::vector<std::string> fields;
   };
+  // Results count only on the services' own origins.
   const std::string base = "http://127.0.0.1:1/";
+  std::string error;
+  const auto settings = orvu::services::LoadServiceSettings(orvu::services::BuildSettingsFile(), error);
+  ASSERT_TRUE(settings) << error;
+  const std::string pay = settings->payBase;
+  const std::string passport = settings->passportBase;
   const Case cases[] = {
       {base + "page.html", MSG_BROWSER_NONE, 0, {}},
       {base + "x#user_close&pcuser_qqmessage", MSG_BROWSER_CLOSE, 0, {}},
-      {base + "user_paysuccess?usertype=2&mealinfo=VIP%2012&exp=2025-1-1&userid=7&buyer_email=x",
+      {pay + "user_paysuccess?usertype=2&mealinfo=VIP%2012&exp=2025-1-1&userid=7&buyer_email=x",
        MSG_BROWSER_PAY_SUCCESS,
        0,
        {"2", "VIP 12", "2025-1-1", "7"}},
-      {base + "pcuser_weixinmessage?userinfo=10086&null&a&nick=%E5%A5%BD&sex=1",
+      {passport + "pcuser_weixinmessage?userinfo=10086&null&a&nick=%E5%A5%BD&sex=1",
        MSG_BROWSER_WEIXIN_LOGIN,
        0,
        {"10086", "nick=\xE5\xA5\xBD&sex=1", "orvu_Default_icon"}},
-      {base + "pcuser_qqmessage?userinfo=7", MSG_BROWSER_QQ_LOGIN, 1, {"user_error"}},
+      {passport + "pcuser_qqmessage?userinfo=7", MSG_BROWSER_QQ_LOGIN, 1, {"user_error"}},
+      {base + "pcuser_qqmessage?userinfo=7&null&a&b", MSG_BROWSER_NONE, 0, {}},
   };
   for (const auto& c : cases) {
     const auto run = Run({"geturl", c.address});

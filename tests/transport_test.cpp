@@ -41,7 +41,7 @@ class TransportTest : public ::testing::Test {
   static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
   static void TearDownTestSuite() { curl_global_cleanup(); }
   void SetUp() override {
-    OverrideEndpointsForTesting(ServiceEndpoints{"", "", "", testing::DevCaPem()});
+    OverrideEndpointsForTesting(ServiceEndpoints{"", "", "", testing::DevCaPem(), ""});
   }
   void TearDown() override {
     OverrideEndpointsForTesting(std::nullopt);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/decimal_answer.h"
+#include "data/user_identity.h"
 #include "data/split.h"
 #include "net/service_endpoints.h"
 #include "workers/account_queries.h"
@@ -60,8 +61,11 @@ Outcome ResultOutcome(AccountOperation operation, const AccountFields& fields,
     text += "&";
     text += fields.account;
   }
+  // The host gets the answer whatever it holds; a user id that is too long
+  // or holds a control byte does not become the current user.
   if (operation == AccountOperation::Login && ReadDecimalAnswer(answer) == 0) {
-    SetCurrentUserId(SecondField(answer));
+    std::string userId = SecondField(answer);
+    if (IsAcceptableUserId(userId)) SetCurrentUserId(std::move(userId));
   }
   return Outcome::Text(ResultMessage(operation), AnsiToWide(text));
 }

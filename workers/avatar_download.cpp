@@ -1,8 +1,9 @@
 // The avatar download: the picture named by a QQ or WeChat login result is
 // stored under the application-data folder, one file per user id.
-#include <mutex>
+#include <random>
 
 #include "codec/crypto.h"
+#include "codec/hex_text.h"
 #include "platform/platform.h"
 #include "workers/third_login_worker.h"
 
@@ -32,6 +33,17 @@ std::optional<WideString> AvatarFolder() {
   return folder;
 }
 
+// Eight hexadecimal digits that set a temporary file apart from another.
+std::string RandomHex() {
+  std::random_device source;
+  std::string hex;
+  AppendHexByte(hex, static_cast<unsigned char>(source()), HexCase::Lower);
+  AppendHexByte(hex, static_cast<unsigned char>(source()), HexCase::Lower);
+  AppendHexByte(hex, static_cast<unsigned char>(source()), HexCase::Lower);
+  AppendHexByte(hex, static_cast<unsigned char>(source()), HexCase::Lower);
+  return hex;
+}
+
 // One file per user id, whatever the picture's own address is called.
 WideString FileInFolder(const WideString& folder, const std::string& userId) {
   return folder + platform::PathSeparator() + AnsiToWide(Md5Hex(userId)) + NETSDK_TEXT(".jpg");
@@ -51,19 +63,24 @@ WideString CNet_Third::DownloadAvatar(const std::string& pictureAddress,
   if (!folder) return WideString();
   CreateFolderChain(*folder);
   const WideString path = FileInFolder(*folder, userId);
+  // Written beside the picture and put in its place only once whole, so a
+  // failed download leaves the earlier picture as it was.
+  const WideString part = path + NETSDK_TEXT(".") + AnsiToWide(RandomHex()) + NETSDK_TEXT(".part");
 
-  // A second download of the same file waits until this one has closed it.
-  std::lock_guard download(downloadLock_);
-  platform::StdioFile file = platform::OpenStdioFile(path, "wb");
+  platform::StdioFile file = platform::OpenStdioFile(part, "wb");
   if (!file) return WideString();
-  // Whatever the status, the body is the picture.
   // A short write (a full disk) cuts the transfer short.
-  const TransferResult result = transport_.GetStreamed(pictureAddress, [&](std::string_view piece) {
-    return std::fwrite(piece.data(), 1, piece.size(), file.get()) == piece.size();
-  });
+  const TransferResult result = transport_.Download(
+      pictureAddress,
+      [&](std::string_view piece) {
+        return std::fwrite(piece.data(), 1, piece.size(), file.get()) == piece.size();
+      },
+      kMaxPictureBytes);
   // A picture that did not reach the disk whole is no picture.
   const bool written = std::fclose(file.release()) == 0;
-  return result == TransferResult::Ok && written ? path : WideString();
+  if (result == TransferResult::Ok && written && platform::RenameOver(part, path)) return path;
+  platform::RemoveFile(part);
+  return WideString();
 }
 
 }  // namespace orvu

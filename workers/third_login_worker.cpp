@@ -18,6 +18,8 @@ std::string AuthorizeQuery() {
   return query;
 }
 
+}  // namespace
+
 std::string ExternalLoginQuery(const std::string& authorizeAnswer) {
   // The answer is a piece of query text of the service's own, inserted as
   // it came.
@@ -28,8 +30,6 @@ std::string ExternalLoginQuery(const std::string& authorizeAnswer) {
   query += SignParams(query, SigningKey::Request);
   return query;
 }
-
-}  // namespace
 
 void CNet_Third::StartLogin(THIRD_LOGIN_WAY way) {
   if (!logins_.Post([this, login = ThirdLogin{way}] { deliver_(login.Run(transport_, loginQuery_)); })) {

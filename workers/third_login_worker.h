@@ -2,7 +2,6 @@
 #ifndef ORVU_WORKERS_THIRD_LOGIN_WORKER_H
 #define ORVU_WORKERS_THIRD_LOGIN_WORKER_H
 
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,6 +21,10 @@ struct ThirdLogin {
   // authorize answer leaves the query built from the previous one.
   Outcomes Run(Transport& transport, std::string& loginQuery) const;
 };
+
+// The QQ/WeChat login query: the external-login block, the authorize
+// answer as received, product, flag.
+std::string ExternalLoginQuery(const std::string& authorizeAnswer);
 
 class CNet_Third {
  public:
@@ -47,15 +50,17 @@ class CNet_Third {
   // Fetches the picture at `pictureAddress` (http or https only) into the
   // avatar file of `userId`, creating the avatar folder as needed, on the
   // calling thread; a login request of this worker waits meanwhile.
-  // Returns the file's path, or an empty text when the file could not be
-  // written or the transfer failed; the body is stored whatever its HTTP
-  // status.
+  // Only a 200 answer of at most kMaxPictureBytes is stored: it is written
+  // to a temporary file beside the picture and renamed into place once
+  // whole. Returns the file's path, or an empty text when the file could
+  // not be written or the transfer failed; nothing new is left in the
+  // folder then, and an earlier picture of the user stays as it was.
   WideString DownloadAvatar(const std::string& pictureAddress, const std::string& userId);
+  static constexpr std::size_t kMaxPictureBytes = 4 * 1024 * 1024;
 
  private:
   const OutcomeSink deliver_;
   Transport transport_;
-  std::mutex downloadLock_;  // one avatar file open at a time
   std::string loginQuery_;  // used only by the queue's thread
   OperationQueue logins_;   // last: closed first, before anything it uses goes
 };

@@ -108,6 +108,10 @@ NETSDK_API void NetSDK_LoginPoll(const NetChar* userId);
 // Membership records.
 // ---------------------------------------------------------------------------
 NETSDK_API void NetSDK_GetUserInfo(const NetChar* userId);
+// Sets the current user identifier, of any length. The library itself takes
+// one only from a login answer or a hand-off address, and only when it has
+// at most NETSDK_MAX_SERVICE_USER_ID_BYTES bytes and no control byte.
+#define NETSDK_MAX_SERVICE_USER_ID_BYTES 64
 NETSDK_API void NetSDK_SetUserID(const NetChar* userId);
 NETSDK_API void NetSDK_GetOfficeUserInfo(const NetChar* userId);
 
@@ -120,8 +124,16 @@ NETSDK_API void NetSDK_Third_Login(THIRD_LOGIN_WAY way);
 
 // NetSDK_GetUrl classifies an address the host's browser reached and writes
 // its "<?>" payload into `buffer`. A login result also makes its user id the
-// current one and fetches the account's picture (http or https only) into
-// the application-data folder, blocking the call for up to 15 seconds.
+// current one and fetches the account's picture (http or https only, a 200
+// answer of at most 4 MiB) into the application-data folder, blocking the
+// call for up to 15 seconds.
+//
+// Login and payment results count only on an address whose origin is
+// trusted to hand them over (by default the passport's and the pay
+// service's; the build setting [handoff] origins): on any other the result
+// is MSG_BROWSER_NONE with an empty buffer. "#user_close" counts anywhere.
+// A login result whose user id has more than 64 bytes or a control byte
+// gives "user_error".
 //
 // The buffer must provide NETSDK_GETURL_BUFFER_CAPACITY NetChar units, the
 // terminating zero included; the library never writes beyond them. That
@@ -156,6 +168,9 @@ NETSDK_API void NetSDK_Pay(const NetChar* packageId);
 // 4 * ceil(128k / 3) characters, each "+" of which is written as "%2B";
 // 3 * 4 * ceil(128k / 3) + 1 holds even a text made of nothing else.
 // Example: up to 47 bytes of both identifiers together (k = 1) need 517.
+// Unless the host sets a longer one with NetSDK_SetUserID, the current user
+// identifier has at most NETSDK_MAX_SERVICE_USER_ID_BYTES (64) bytes, so
+// NETSDK_GETCRYPTO_BUFFER_CAPACITY(64, package bytes) is always enough.
 #define NETSDK_GETCRYPTO_BUFFER_CAPACITY(userIdBytes, packageIdBytes)                   \
   (3 * 4 *                                                                             \
        ((NETSDK_RSA_BLOCKS(70 + (userIdBytes) + (packageIdBytes)) *                    \

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/platform.h"
 #include "platform/posix/xdg_dirs.h"
@@ -38,6 +39,12 @@ bool PathExists(const WideString& path) {
 bool CreateDirectoryOnce(const WideString& path) {
   return ::mkdir(NativePath(path).c_str(), 0700) == 0;
 }
+
+bool RenameOver(const WideString& from, const WideString& to) {
+  return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+bool RemoveFile(const WideString& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
 void FileCloser::operator()(std::FILE* file) const {
   if (file) std::fclose(file);

@@ -36,6 +36,12 @@ bool CreateDirectoryOnce(const WideString& path) {
   return CreateDirectoryW(path.c_str(), nullptr) != FALSE;
 }
 
+bool RenameOver(const WideString& from, const WideString& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+bool RemoveFile(const WideString& path) { return DeleteFileW(path.c_str()) != FALSE; }
+
 void FileCloser::operator()(std::FILE* file) const {
   if (file) std::fclose(file);
 }

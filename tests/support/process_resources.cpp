@@ -20,12 +20,13 @@ std::size_t CountEntries(const char* folder) {
   return count;
 }
 
-std::size_t ResidentKb() {
+// A "Name:  N kB" line of /proc/self/status.
+std::size_t StatusKb(const std::string& name) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      std::istringstream fields(line.substr(6));
+    if (line.rfind(name + ":", 0) == 0) {
+      std::istringstream fields(line.substr(name.size() + 1));
       std::size_t kb = 0;
       fields >> kb;
       return kb;
@@ -34,7 +35,13 @@ std::size_t ResidentKb() {
   return 0;
 }
 
+std::size_t ResidentKb() { return StatusKb("VmRSS"); }
+
 }  // namespace
+
+std::size_t PeakResidentKb() { return StatusKb("VmHWM"); }
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 ProcessResources CurrentResources() {
   ProcessResources now;

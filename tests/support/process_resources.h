@@ -18,6 +18,11 @@ struct ProcessResources {
 
 ProcessResources CurrentResources();
 
+// The peak resident memory (VmHWM), and its reset to what the process
+// holds now (Linux 4.0 and later).
+std::size_t PeakResidentKb();
+void ResetPeakResident();
+
 // The counts once they have held still for `quiet` (servers start their
 // thread pools a moment after they accept), for a baseline to return to.
 ProcessResources QuietResources(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),

@@ -146,6 +146,30 @@ ScriptedAnswer ScriptedAnswer::DropMidBody(std::string firstPart, std::size_t mi
   return answer;
 }
 
+ScriptedAnswer ScriptedAnswer::Oversized(std::size_t totalBytes, bool announced,
+                                         std::string firstPart, int status) {
+  ScriptedAnswer answer;
+  answer.status = status;
+  answer.fillerBytes = totalBytes > firstPart.size() ? totalBytes - firstPart.size() : 0;
+  answer.pieces.push_back(std::move(firstPart));
+  answer.chunked = !announced;
+  return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::Endless(std::string firstPart) {
+  ScriptedAnswer answer;
+  answer.pieces.push_back(std::move(firstPart));
+  answer.endless = true;
+  answer.chunked = true;
+  return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::Redirect(std::string location, int status) {
+  ScriptedAnswer answer = Body("moved", status);
+  answer.location = std::move(location);
+  return answer;
+}
+
 struct ReferenceServices::State {
   struct Script {
     Service service;
@@ -211,12 +235,57 @@ struct ReferenceServices::State {
     return true;
   }
 
+  bool Stopping() {
+    std::lock_guard guard(lock);
+    return stopping;
+  }
+
+  // The pieces, then the filler (made in blocks as it goes out); false when
+  // the client or the services went away.
+  bool SendBody(const ScriptedAnswer& answer, httplib::DataSink& sink) {
+    for (std::size_t i = 0; i < answer.pieces.size(); ++i) {
+      if (i > 0 && answer.pause.count() > 0 && !Pause(answer.pause)) return false;
+      const std::string& piece = answer.pieces[i];
+      if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+    }
+    static const std::string kFiller(64 * 1024, 'x');
+    for (std::size_t left = answer.fillerBytes; answer.endless || left > 0;) {
+      const std::size_t size = answer.endless ? kFiller.size() : std::min(left, kFiller.size());
+      if (Stopping() || !sink.write(kFiller.data(), size)) return false;
+      if (!answer.endless) left -= size;
+    }
+    return true;
+  }
+
   void Write(ScriptedAnswer answer, httplib::Response& response) {
     if (answer.stall.count() > 0 && !Pause(answer.stall)) {
       response.status = 503;
       return;
     }
     response.status = answer.status;
+    if (!answer.location.empty()) response.set_header("Location", answer.location);
+    if (answer.chunked) {
+      response.set_chunked_content_provider(
+          answer.contentType, [this, answer](std::size_t, httplib::DataSink& sink) {
+            if (!SendBody(answer, sink)) return false;
+            sink.done();
+            return true;
+          });
+      return;
+    }
+    if (answer.fillerBytes > 0) {
+      response.set_content_provider(
+          answer.fillerBytes + [&] {
+            std::size_t length = 0;
+            for (const std::string& piece : answer.pieces) length += piece.size();
+            return length;
+          }(),
+          answer.contentType,
+          [this, answer](std::size_t, std::size_t, httplib::DataSink& sink) {
+            return SendBody(answer, sink);
+          });
+      return;
+    }
     if (answer.pieces.empty() && answer.missingBytes == 0) {
       response.set_content("", answer.contentType);
       return;
@@ -258,7 +327,7 @@ ReferenceServices::~ReferenceServices() = default;
 
 ServiceEndpoints ReferenceServices::Endpoints() const {
   return ServiceEndpoints{BaseUrl(Service::Passport), BaseUrl(Service::Pay),
-                          BaseUrl(Service::Reader), DevCaPem()};
+                          BaseUrl(Service::Reader), DevCaPem(), {}};
 }
 
 std::string ReferenceServices::BaseUrl(Service service) const { return state_->host->BaseUrl(service); }

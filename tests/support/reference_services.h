@@ -57,6 +57,14 @@ struct ScriptedAnswer {
   // Announces `pieces` plus `missingBytes` more, sends the pieces, then
   // closes the connection: a dropped connection mid-body.
   std::size_t missingBytes = 0;
+  // After the pieces, this many filler bytes ('x'), made as they are sent.
+  std::size_t fillerBytes = 0;
+  // After the pieces, filler until the client goes away (or the services stop).
+  bool endless = false;
+  // Sent in chunks without announcing the length (always for `endless`).
+  bool chunked = false;
+  // A Location header, for a redirect status.
+  std::string location;
   std::string contentType = "text/plain; charset=utf-8";
 
   static ScriptedAnswer Body(std::string body, int status = 200);
@@ -67,6 +75,13 @@ struct ScriptedAnswer {
   static ScriptedAnswer Stall(std::chrono::milliseconds duration);
   // Sends `firstPart` of a longer announced body and closes the connection.
   static ScriptedAnswer DropMidBody(std::string firstPart, std::size_t missingBytes = 64);
+  // `firstPart`, then filler up to `totalBytes`; announced, or chunked.
+  static ScriptedAnswer Oversized(std::size_t totalBytes, bool announced,
+                                  std::string firstPart = "", int status = 200);
+  // `firstPart`, then filler that never ends, in chunks.
+  static ScriptedAnswer Endless(std::string firstPart = "");
+  // A redirect to `location` with a small body.
+  static ScriptedAnswer Redirect(std::string location, int status = 307);
 };
 
 class ReferenceServices {

@@ -1,0 +1,39 @@
+// Origins of addresses (scheme, host, port), read with libcurl's URL
+// parser: which addresses may hand a result over, and where a redirect
+// may lead.
+#ifndef ORVU_NET_URL_ORIGIN_H
+#define ORVU_NET_URL_ORIGIN_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvu {
+
+struct UrlOrigin {
+  std::string scheme;  // "http" or "https"
+  std::string host;    // in lower case
+  long port = 0;       // the scheme's default when the address names none
+  bool operator==(const UrlOrigin&) const = default;
+};
+
+// The origin of an http or https address; nullopt for any other scheme and
+// for a text that is not such an address.
+std::optional<UrlOrigin> OriginOf(const std::string& url);
+
+// The origin a redirect from `from` to `location` (absolute, or relative
+// to `from`) leads to; nullopt as above.
+std::optional<UrlOrigin> RedirectOrigin(const std::string& from, const std::string& location);
+
+// The origins of a space-separated list; entries that are not http or
+// https origins are left out.
+std::vector<UrlOrigin> OriginsOf(const std::string& list);
+
+// Whether a browser address lies on an origin trusted to hand a login or
+// payment result over: the build's hand-off origins, by default those of
+// the passport and pay services.
+bool IsTrustedHandoffAddress(const std::string& address);
+
+}  // namespace orvu
+
+#endif

@@ -1,8 +1,8 @@
 // Faults on the way to the services and at the host window. One table: for
 // every fault and every worker, the messages the host gets and the time by
 // which they have all arrived. The library's waits are divided, so that the
-// 15- and 30-second transfer time-outs, the poll period and the hung-window
-// threshold take a fraction of a second.
+// poll period and the 15- and 30-second transfer time-outs of the stall take
+// a fraction of a second.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -43,11 +43,16 @@ using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
 constexpr unsigned kDivisor = 40;
+// Only the stall runs its transfers to their time-outs. Every other fault
+// ends them on what the services do, which on a slow machine under a
+// sanitizer can take longer than a 375 ms time-out: those rows keep the
+// time-outs at a few seconds, long enough never to fire first.
+constexpr unsigned kAnsweredDivisor = 5;
 // Room for scheduling on a loaded machine under a sanitizer, on top of the
 // library's own (divided) waits.
 constexpr Ms kSlack = 8s;
 
-constexpr Ms Divided(Ms wait) { return wait / kDivisor; }
+constexpr Ms Divided(Ms wait, unsigned divisor = kDivisor) { return wait / divisor; }
 constexpr Ms kGetTimeout = Divided(15s);
 constexpr Ms kPostTimeout = Divided(30s);
 constexpr Ms kPollPeriod = Divided(60s);
@@ -285,6 +290,10 @@ bool ReachesTheServices(Fault fault) {
   }
 }
 
+unsigned DivisorOf(Fault fault) {
+  return fault == Fault::StallPastTheTimeOut ? kDivisor : kAnsweredDivisor;
+}
+
 std::vector<std::string> Expected(const FaultRow& row, Victim victim) {
   switch (victim) {
     case Victim::Account: return row.account;
@@ -299,9 +308,9 @@ std::vector<std::string> Expected(const FaultRow& row, Victim victim) {
 }
 
 // Every transfer of the operation may run to its time-out, then the library's pause.
-Ms Bound(const VictimInfo& info) {
-  return static_cast<long>(info.paths.size()) * Divided(info.transferTimeout) +
-         Divided(info.pauseAfter) + kSlack;
+Ms Bound(const VictimInfo& info, unsigned divisor) {
+  return static_cast<long>(info.paths.size()) * Divided(info.transferTimeout, divisor) +
+         Divided(info.pauseAfter, divisor) + kSlack;
 }
 
 std::vector<std::string> OneByteEach(const std::string& body) {
@@ -354,7 +363,8 @@ class FaultTableTest : public testing::LibraryTest,
                        public ::testing::WithParamInterface<std::tuple<FaultRow, Victim>> {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(kDivisor);
+    divisor_ = DivisorOf(std::get<0>(GetParam()).fault);
+    platform::SetTimeDivisorForTesting(divisor_);
     initLibrary_ = false;
     LibraryTest::SetUp();
   }
@@ -363,16 +373,21 @@ class FaultTableTest : public testing::LibraryTest,
     server_.reset();  // after the clean-up: no transfer still talks to it
   }
 
-  void Arrange(Fault fault, const VictimInfo& info);
+  Ms GetTimeout() const { return Divided(15s, divisor_); }
+  // A scripted fault answers the first `times` requests of each path.
+  void Arrange(Fault fault, const VictimInfo& info, int times);
   void RunPoll(const FaultRow& row);
 
+  unsigned divisor_ = kDivisor;
   std::unique_ptr<LocalServer> server_;
   std::unique_ptr<RefusingPort> refusing_;
 };
 
-void FaultTableTest::Arrange(Fault fault, const VictimInfo& info) {
+void FaultTableTest::Arrange(Fault fault, const VictimInfo& info, int times) {
   auto scriptEach = [&](auto answerFor) {
-    for (const Path& path : info.paths) Services().Script(path.service, path.path, answerFor(path));
+    for (const Path& path : info.paths) {
+      Services().Script(path.service, path.path, answerFor(path), times);
+    }
   };
   auto serve = [&](LocalServer::Scheme scheme, const std::string& location) {
     server_ = std::make_unique<LocalServer>(scheme);
@@ -450,25 +465,29 @@ void FaultTableTest::Arrange(Fault fault, const VictimInfo& info) {
 
 // The watch goes on through the fault: each step under it sends the row's
 // messages; once the fault is gone, the next step finds the session ended.
+// A fault at the services meets the first step alone (it is scripted once);
+// endpoints that cannot be reached are put back after one period.
 void FaultTableTest::RunPoll(const FaultRow& row) {
+  platform::SetTimeDivisorForTesting(kDivisor);  // the period, whatever the row's time-outs
   NetSDK_LoginPoll(AnsiToWide(kPollUser).c_str());
-  const Ms firstStepDone = kPollPeriod + kGetTimeout + kPollPeriod / 4;
-  std::this_thread::sleep_for(firstStepDone);
-  if (ReachesTheServices(row.fault)) {
-    EXPECT_FALSE(Services().RequestsTo(Service::Passport, kStatusPath).empty());
+  platform::SetTimeDivisorForTesting(divisor_);
+  if (!ReachesTheServices(row.fault)) {
+    std::this_thread::sleep_for(kPollPeriod + kGetTimeout + kPollPeriod / 4);
+    OverrideEndpointsForTesting(Services().Endpoints());
   }
-
-  OverrideEndpointsForTesting(Services().Endpoints());
-  Services().ClearScripts();
   const bool ended = testing::WaitUntil(
       [&] {
         const auto messages = Host().Messages();
         return !messages.empty() && messages.back().number == WM_NETSDK_LOGGED_OUT;
       },
-      2 * kPollPeriod + kGetTimeout + kSlack);
+      2 * (kPollPeriod + GetTimeout()) + kSlack);
   const auto cleanUpStart = Clock::now();
   NetSDK_CleanUp();
-  EXPECT_LE(Clock::now() - cleanUpStart, kGetTimeout + kSlack);
+  EXPECT_LE(Clock::now() - cleanUpStart, GetTimeout() + kSlack);
+  if (ReachesTheServices(row.fault)) {
+    // One step under the fault, at least one after it.
+    EXPECT_GE(Services().RequestsTo(Service::Passport, kStatusPath).size(), 2u);
+  }
 
   std::vector<std::string> messages = Describe(Host().Messages());
   ASSERT_TRUE(ended) << ::testing::PrintToString(messages);
@@ -488,7 +507,7 @@ void FaultTableTest::RunPoll(const FaultRow& row) {
 TEST_P(FaultTableTest, HostGetsTheMessagesOfTheFaultInTime) {
   const auto& [row, victim] = GetParam();
   const VictimInfo info = Info(victim);
-  Arrange(row.fault, info);
+  Arrange(row.fault, info, victim == Victim::Poll ? 1 : testing::ReferenceServices::kAlways);
   if (HasFatalFailure()) return;
   if (victim == Victim::Rewards) StoreRewardAnswer(SeededRewards());
 
@@ -502,7 +521,7 @@ TEST_P(FaultTableTest, HostGetsTheMessagesOfTheFaultInTime) {
   }
 
   const std::vector<std::string> expected = Expected(row, victim);
-  const Ms bound = Bound(info);
+  const Ms bound = Bound(info, divisor_);
   if (expected.empty()) {
     // Nothing to wait for at the host: wait until the requests went out.
     for (const Path& path : info.paths) {
@@ -521,7 +540,7 @@ TEST_P(FaultTableTest, HostGetsTheMessagesOfTheFaultInTime) {
   EXPECT_LE(arrived, bound);
   if (row.fault == Fault::StallPastTheTimeOut) {
     // The time-out does not fire early: 15 s for a GET, 30 s for an upload.
-    EXPECT_GE(arrived, Divided(info.transferTimeout) + Divided(info.pauseAfter));
+    EXPECT_GE(arrived, Divided(info.transferTimeout, divisor_) + Divided(info.pauseAfter, divisor_));
   }
   if (victim == Victim::Rewards) {
     const std::pair<int, int> kept{1, 9}, emptied{0, 9}, replaced{2, 2};

@@ -41,8 +41,10 @@ using testing::RecordedMessage;
 using testing::RewardEntry;
 using testing::Service;
 
-// Transfer time-outs of 1.5 and 3 s, the feedback pause 200 ms.
-constexpr unsigned kDivisor = 10;
+// The feedback pause 500 ms. No transfer here may time out, yet under a
+// sanitizer on two busy cores the services can take longer than a second
+// and a half to answer: the time-outs stay at 3.75 and 7.5 s.
+constexpr unsigned kDivisor = 4;
 constexpr int kCycles = 5;
 // Operations per cycle, each worker's posted one after another.
 constexpr int kAccountOps = 100;  // registrations, logins and e-mail checks
@@ -233,6 +235,13 @@ void SoakTest::RunCycle(int cycle) {
   std::vector<std::u16string> users, offices;
   std::vector<std::intptr_t> stages;
   std::size_t loggedOut = 0, others = 0;
+  std::vector<std::string> otherMessages;  // what "others" counted, for the failure
+  auto other = [&](const RecordedMessage& message) {
+    ++others;
+    otherMessages.push_back(std::to_string(message.number) + " " + std::to_string(message.wParam) +
+                            " " + std::to_string(message.lParam) +
+                            (message.hasText ? " \"" + Narrow(message.text) + "\"" : ""));
+  };
   for (const RecordedMessage& message : messages) {
     switch (message.number) {
       case WM_NETSDK_USERINFO: users.push_back(message.text); break;
@@ -242,14 +251,14 @@ void SoakTest::RunCycle(int cycle) {
         if (message.lParam == 1) {
           ++loggedOut;  // the watch's
         } else {
-          ++others;
+          other(message);
         }
         break;
       case WM_NETSDK_REGISTER:
       case WM_NETSDK_LOGIN:
       case WM_NETSDK_CHECKEMAIL:
       case WM_NETSDK_WEBPAGE: break;
-      default: ++others; break;
+      default: other(message); break;
     }
   }
   EXPECT_EQ(users, posted.userRecords);
@@ -258,7 +267,7 @@ void SoakTest::RunCycle(int cycle) {
   for (int i = 0; i < kSubmissions; ++i) submissions.insert(submissions.end(), {0, 1});
   EXPECT_EQ(stages, submissions);
   EXPECT_EQ(loggedOut, 1u);
-  EXPECT_EQ(others, 0u);  // no failure, nothing else
+  EXPECT_EQ(others, 0u) << ::testing::PrintToString(otherMessages);  // no failure, nothing else
   EXPECT_EQ(Services().Feedback().size(), static_cast<std::size_t>(kSubmissions * cycle));
   EXPECT_GE(Services().RequestsTo(Service::Passport, "officeuser_getloginstatus").size(), 1u);
 }

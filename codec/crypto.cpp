@@ -1,15 +1,17 @@
 #include "codec/crypto.h"
 
-#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
 #include <openssl/rsa.h>
 
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "codec/build_settings.h"
 #include "codec/free_with.h"
@@ -19,13 +21,11 @@ namespace orvu {
 namespace {
 
 using BignumPtr = OwnedBy<BIGNUM, BN_free>;
-using ParamBuildPtr = OwnedBy<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
-using ParamsPtr = OwnedBy<OSSL_PARAM, OSSL_PARAM_free>;
 using PkeyPtr = OwnedBy<EVP_PKEY, EVP_PKEY_free>;
 using PkeyContextPtr = OwnedBy<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 using CipherContextPtr = OwnedBy<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
-using BioPtr = OwnedBy<BIO, BIO_free_all>;
 using DigestContextPtr = OwnedBy<EVP_MD_CTX, EVP_MD_CTX_free>;
+using MdPtr = OwnedBy<EVP_MD, EVP_MD_free>;
 
 constexpr unsigned long kPublicExponent = 65537;
 constexpr std::size_t kPkcs1Overhead = 11;
@@ -37,26 +37,87 @@ const unsigned char* Bytes(const std::string& text) {
 }
 
 // The public key of a decimal modulus and the exponent 65537; null when
-// the text holds no usable modulus.
+// the text holds no usable modulus. The parameters are handed over as one
+// array of the modulus's bytes rather than through a parameter builder.
 PkeyPtr PublicKeyFromModulus(const std::string& modulusText) {
   BIGNUM* rawModulus = nullptr;
   if (BN_dec2bn(&rawModulus, modulusText.c_str()) == 0) return nullptr;
   const BignumPtr modulus(rawModulus);
-  const BignumPtr exponent(BN_new());
-  const ParamBuildPtr build(OSSL_PARAM_BLD_new());
-  if (!exponent || !build || BN_set_word(exponent.get(), kPublicExponent) != 1 ||
-      OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_N, modulus.get()) != 1 ||
-      OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_E, exponent.get()) != 1) {
+  std::vector<unsigned char> modulusBytes(static_cast<std::size_t>(BN_num_bytes(modulus.get())));
+  if (BN_bn2nativepad(modulus.get(), modulusBytes.data(), static_cast<int>(modulusBytes.size())) < 0) {
     return nullptr;
   }
-  const ParamsPtr params(OSSL_PARAM_BLD_to_param(build.get()));
+  unsigned long exponent = kPublicExponent;
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_BN(OSSL_PKEY_PARAM_RSA_N, modulusBytes.data(), modulusBytes.size()),
+      OSSL_PARAM_construct_ulong(OSSL_PKEY_PARAM_RSA_E, &exponent), OSSL_PARAM_construct_end()};
   const PkeyContextPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
-  if (!params || !context || EVP_PKEY_fromdata_init(context.get()) != 1) return nullptr;
+  if (!context || EVP_PKEY_fromdata_init(context.get()) != 1) return nullptr;
   EVP_PKEY* key = nullptr;
-  if (EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) {
-    return nullptr;
-  }
+  if (EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params) != 1) return nullptr;
   return PkeyPtr(key);
+}
+
+// The key of the latest modulus text and an encryption context set up for
+// it. The text is rebuilt for every request; while it comes out byte for
+// byte the same, the key built from it (with the Montgomery form of its
+// modulus, which its first use computes) is used again. Each encryption
+// works on a copy of the context, so no context is shared between threads.
+class PublicKeyCache {
+ public:
+  // OpenSSL is set up before the cache, so that its own clean-up at exit
+  // runs after the cache has released its objects.
+  PublicKeyCache() { OPENSSL_init_crypto(0, nullptr); }
+
+  struct Encryptor {
+    PkeyContextPtr context;
+    std::size_t size = 0;  // the modulus length k in bytes
+  };
+
+  // An encryption context with PKCS #1 v1.5 padding under the modulus;
+  // none when the text holds no usable modulus.
+  std::optional<Encryptor> ContextFor(const std::string& modulusText) {
+    std::lock_guard guard(lock_);
+    if (!context_ || modulusText != modulusText_) {
+      context_ = NewContext(modulusText);
+      modulusText_ = context_ ? modulusText : std::string();
+    }
+    if (!context_) return std::nullopt;
+    PkeyContextPtr copy(EVP_PKEY_CTX_dup(context_.get()));
+    if (!copy) return std::nullopt;
+    return Encryptor{std::move(copy), size_};
+  }
+
+ private:
+  PkeyContextPtr NewContext(const std::string& modulusText) {
+    const PkeyPtr key = PublicKeyFromModulus(modulusText);
+    if (!key) return nullptr;
+    PkeyContextPtr context(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    const int size = EVP_PKEY_get_size(key.get());
+    if (!context || size <= static_cast<int>(kPkcs1Overhead) ||
+        EVP_PKEY_encrypt_init(context.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1) {
+      return nullptr;
+    }
+    size_ = static_cast<std::size_t>(size);
+    return context;  // holds its own reference to the key
+  }
+
+  std::mutex lock_;
+  std::string modulusText_;
+  PkeyContextPtr context_;
+  std::size_t size_ = 0;
+};
+
+PublicKeyCache& KeyCache() {
+  static PublicKeyCache cache;
+  return cache;
+}
+
+// MD5 fetched from the provider once, not looked up again by every digest.
+const EVP_MD* Md5() {
+  static const MdPtr md5(EVP_MD_fetch(nullptr, "MD5", nullptr));
+  return md5.get();
 }
 
 }  // namespace
@@ -124,7 +185,8 @@ std::string Md5Hex(const std::string& text, const std::string& secret) {
   const char* bytes = text.c_str();
   // Freeing the context wipes its state, which has seen the secret.
   const DigestContextPtr context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex2(context.get(), EVP_md5(), nullptr) != 1 ||
+  const EVP_MD* md5 = Md5();
+  if (!context || md5 == nullptr || EVP_DigestInit_ex2(context.get(), md5, nullptr) != 1 ||
       EVP_DigestUpdate(context.get(), bytes, std::char_traits<char>::length(bytes)) != 1 ||
       EVP_DigestUpdate(context.get(), secret.data(), secret.size()) != 1 ||
       EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
@@ -136,28 +198,20 @@ std::string Md5Hex(const std::string& text, const std::string& secret) {
 }
 
 bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std::string& output) {
-  const PkeyPtr key = PublicKeyFromModulus(modulusText);
-  if (!key) {
+  const std::optional<PublicKeyCache::Encryptor> encryptor = KeyCache().ContextFor(modulusText);
+  if (!encryptor) {
     ERR_clear_error();
     return false;
   }
-  const PkeyContextPtr context(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
-  const int size = EVP_PKEY_get_size(key.get());
-  if (!context || size <= static_cast<int>(kPkcs1Overhead) ||
-      EVP_PKEY_encrypt_init(context.get()) != 1 ||
-      EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1) {
-    ERR_clear_error();
-    return false;
-  }
-  const auto k = static_cast<std::size_t>(size);
+  const std::size_t k = encryptor->size;
   const std::size_t chunkLength = k - kPkcs1Overhead;
   const std::string bytes = WideToUtf8(plaintext);
   for (std::size_t start = 0; start < bytes.size(); start += chunkLength) {
     const std::size_t length = std::min(chunkLength, bytes.size() - start);
     std::string cipher(k, '\0');
     std::size_t written = cipher.size();
-    if (EVP_PKEY_encrypt(context.get(), reinterpret_cast<unsigned char*>(cipher.data()), &written,
-                         Bytes(bytes) + start, length) != 1) {
+    if (EVP_PKEY_encrypt(encryptor->context.get(), reinterpret_cast<unsigned char*>(cipher.data()),
+                         &written, Bytes(bytes) + start, length) != 1) {
       ERR_clear_error();  // the chunks encrypted so far stay in the output
       return false;
     }
@@ -167,25 +221,14 @@ bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std
 }
 
 std::string Base64Encode(const std::string& bytes) {
-  BIO* base64 = BIO_new(BIO_f_base64());
-  BIO* sink = BIO_new(BIO_s_mem());
-  if (!base64 || !sink) {
-    BIO_free(base64);
-    BIO_free(sink);
-    return {};
-  }
-  BIO_set_flags(base64, BIO_FLAGS_BASE64_NO_NL);
-  const BioPtr chain(BIO_push(base64, sink));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t written = 0;
-    if (BIO_write_ex(chain.get(), bytes.data() + done, bytes.size() - done, &written) != 1) return {};
-    done += written;
-  }
-  if (BIO_flush(chain.get()) != 1) return {};
-  char* data = nullptr;
-  const long length = BIO_get_mem_data(sink, &data);
-  return length > 0 ? std::string(data, static_cast<std::size_t>(length)) : std::string();
+  // One call for the whole input: four characters for every three bytes
+  // (the last group padded with "="), no line breaks, and a closing zero.
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 4 * 3)) return {};
+  std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), Bytes(bytes),
+                                     static_cast<int>(bytes.size()));
+  text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return text;
 }
 
 }  // namespace orvu

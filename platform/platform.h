@@ -73,11 +73,27 @@ enum class RegistryRoot { CurrentUser, LocalMachine };
 std::optional<std::string> ReadRegistryString(RegistryRoot root, const std::string& keyPath,
                                               const std::string& valueName);
 
+struct RegistryValueName {
+  RegistryRoot root;
+  std::string keyPath;
+  std::string valueName;
+};
+// Several values in one look, each with the result ReadRegistryString
+// gives for it, in the order asked (the Linux stand-in reads its file once).
+std::vector<std::optional<std::string>> ReadRegistryStrings(
+    const std::vector<RegistryValueName>& values);
+
 // --- Network adapters ------------------------------------------------------------
 struct NetworkAdapter {
   std::string name;                  // the adapter's name as the list reports it
   std::array<std::uint8_t, 8> address{};
   std::uint32_t addressLength = 0;
+  // What the list itself tells of the adapter's "PnpInstanceID" (the Linux
+  // link dump names each link's parent device and its bus): the id, or
+  // none for an adapter without a device. Unless `pnpKnown`, it is looked
+  // up by name with AdapterPnpInstanceId.
+  bool pnpKnown = false;
+  std::optional<std::string> pnpInstanceId;
 };
 constexpr std::size_t kAdapterListBytes = 10368;  // the one buffer the list is read into
 

@@ -14,6 +14,13 @@ namespace {
 using testing::FakeSysfsNet;
 using Bus = FakeSysfsNet::Bus;
 
+// The identifiers of the identity texts below, written out: what the
+// services receive stays the same bytes whatever the code computing it.
+constexpr char kMidOfAddressAndWindows7[] = "bd675111095f118411108139cfbc4ba2";  // 001A2B3C4D5EWindows7
+constexpr char kMidOfWindows7[] = "12bea9674f3d121afd7750d332933b41";
+constexpr char kMidOfWindows10[] = "e7173b283303d99b9a4408fc732e7386";
+constexpr char kMidOfOverride[] = "fd2720622549b32f5c5ec1d37a2f5bc1";  // my-fixed-text
+
 std::string OsKey(const std::string& value) {
   return "[HKEY_CURRENT_USER\\Software\\Devazed]\n\"os\"=\"" + value + "\"\n";
 }
@@ -45,7 +52,7 @@ TEST(MachineIdentityTest, OverrideReplacesTheWholeDerivation) {
   net.Add("eth0", 2, "00:1a:2b:3c:4d:5e", Bus::Pci);
   const testing::ScopedRegistry registry(SmacKey("my-fixed-text") + OsKey("Windows10"));
   EXPECT_EQ(ReadMacOverride(), "my-fixed-text");
-  EXPECT_EQ(GetMachineId(), "fd2720622549b32f5c5ec1d37a2f5bc1");  // MD5 of "my-fixed-text"
+  EXPECT_EQ(GetMachineId(), kMidOfOverride);
 }
 
 TEST(MachineIdentityTest, FirstPhysicalAdapterInListOrderThenTheSystemName) {
@@ -59,7 +66,7 @@ TEST(MachineIdentityTest, FirstPhysicalAdapterInListOrderThenTheSystemName) {
   const testing::ScopedRegistry registry(SmacKey(""));
   EXPECT_EQ(ReadMacOverride(), "");
   const std::string id = GetMachineId();
-  EXPECT_EQ(id, "bd675111095f118411108139cfbc4ba2");  // MD5 of "001A2B3C4D5EWindows7"
+  EXPECT_EQ(id, kMidOfAddressAndWindows7);
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
@@ -69,7 +76,7 @@ TEST(MachineIdentityTest, NoPhysicalAdapterLeavesTheSystemNameAlone) {
   net.Add("usb0", 2, "02:00:00:00:00:01", Bus::Usb);
   net.Add("tap0", 3, "02:00:00:00:00:02", Bus::None);
   const testing::ScopedRegistry registry(OsKey("Windows10"));
-  EXPECT_EQ(GetMachineId(), "e7173b283303d99b9a4408fc732e7386");  // MD5 of "Windows10"
+  EXPECT_EQ(GetMachineId(), kMidOfWindows10);
 }
 
 TEST(MachineIdentityTest, AnAdapterListBeyondItsBufferGivesNoAddressPart) {
@@ -78,9 +85,31 @@ TEST(MachineIdentityTest, AnAdapterListBeyondItsBufferGivesNoAddressPart) {
     net.Add("enp1", 1, "00:1a:2b:3c:4d:5e", Bus::Pci);
     for (int i = 2; i <= count; ++i) net.Add("veth" + std::to_string(i), i, "02:00:00:00:00:09", Bus::None);
     const testing::ScopedRegistry registry;
-    // MD5 of "001A2B3C4D5EWindows7" and of "Windows7".
-    EXPECT_EQ(GetMachineId(), count == 16 ? "bd675111095f118411108139cfbc4ba2" : "12bea9674f3d121afd7750d332933b41")
-        << count;
+    EXPECT_EQ(GetMachineId(), count == 16 ? kMidOfAddressAndWindows7 : kMidOfWindows7) << count;
+  }
+}
+
+// A request's `mid` and `os` come from one look at the registry and are
+// the same as the two read apart.
+TEST(MachineIdentityTest, FieldsOfOneRequestAgreeWithTheValuesReadApart) {
+  FakeSysfsNet net;
+  net.Add("enp0s31f6", 5, "00:1a:2b:3c:4d:5e", Bus::Pci);
+  const struct {
+    std::string reg;
+    std::string mid;
+    std::string os;
+  } cases[] = {
+      {"", kMidOfAddressAndWindows7, "Windows7"},
+      {OsKey("Windows10"), "f9ae6e63b9b6eaa845c82df9a665e10d", "Windows10"},  // ...Windows10
+      {SmacKey("my-fixed-text") + OsKey("Windows10"), kMidOfOverride, "Windows10"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedRegistry registry(c.reg);
+    const MachineFields fields = GetMachineFields();
+    EXPECT_EQ(fields.mid, c.mid) << c.reg;
+    EXPECT_EQ(fields.os, c.os) << c.reg;
+    EXPECT_EQ(fields.mid, GetMachineId()) << c.reg;
+    EXPECT_EQ(fields.os, GetOsText()) << c.reg;
   }
 }
 

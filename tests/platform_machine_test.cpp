@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -64,6 +67,28 @@ TEST(RegistryTest, ReadsStringValuesOfTheRegFormat) {
   for (const auto& c : cases) {
     EXPECT_EQ(ReadRegistryString(c.root, c.key, c.value), c.expected) << c.key << " " << c.value;
   }
+}
+
+// Several values in one look: each as a read of its own gives it.
+TEST(RegistryTest, SeveralValuesInOneLookMatchTheSingleReads) {
+  const testing::ScopedRegistry registry(
+      "[HKEY_CURRENT_USER\\Software\\devazed\\cfg]\n\"smac\"=\"override\"\n"
+      "[HKEY_CURRENT_USER\\Software\\Devazed]\n\"os\"=\"Windows10\"\n\"n\"=dword:00000001\n");
+  const std::vector<RegistryValueName> names = {
+      {RegistryRoot::CurrentUser, "Software\\devazed\\cfg", "smac"},
+      {RegistryRoot::CurrentUser, "Software\\Devazed", "os"},
+      {RegistryRoot::CurrentUser, "Software\\Devazed", "n"},
+      {RegistryRoot::LocalMachine, "Software\\Devazed", "os"},
+  };
+  const auto values = ReadRegistryStrings(names);
+  const std::vector<std::optional<std::string>> expected = {"override", "Windows10", std::nullopt,
+                                                            std::nullopt};
+  EXPECT_EQ(values, expected);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(values[i], ReadRegistryString(names[i].root, names[i].keyPath, names[i].valueName)) << i;
+  }
+  const testing::ScopedRegistry none;
+  EXPECT_EQ(ReadRegistryStrings(names), std::vector<std::optional<std::string>>(names.size()));
 }
 
 TEST(RegistryTest, ValueWithItsZeroMustFit260Bytes) {
@@ -196,7 +221,36 @@ TEST(AdaptersTest, KernelListAgreesWithTheMachinesOwnFiles) {
     EXPECT_EQ(kernel.name, file.name);
     EXPECT_EQ(kernel.addressLength, file.addressLength) << file.name;
     EXPECT_EQ(kernel.address, file.address) << file.name;
+    // Where the dump names the link's device, the id is the one its files give.
+    if (kernel.pnpKnown) {
+      EXPECT_EQ(kernel.pnpInstanceId, AdapterPnpInstanceId(kernel.name)) << kernel.name;
+    }
+    EXPECT_FALSE(file.pnpKnown) << file.name;
   }
+}
+
+// The dump's socket stays open from one list to the next, and lists made
+// on several threads at once all come out whole.
+TEST(AdaptersTest, KernelListIsTheSameOnEveryThreadAndEveryTime) {
+  const auto first = ListNetworkAdapters();
+  if (!first) GTEST_SKIP() << "this machine gives no netlink dump";
+  const auto names = [](const std::vector<NetworkAdapter>& adapters) {
+    std::vector<std::string> out;
+    for (const auto& adapter : adapters) out.push_back(adapter.name + "/" + adapter.pnpInstanceId.value_or("-"));
+    return out;
+  };
+  std::vector<std::thread> threads;
+  std::atomic<int> differing{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        const auto again = ListNetworkAdapters();
+        if (!again || names(*again) != names(*first)) ++differing;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(differing.load(), 0);
 }
 
 TEST(AdaptersTest, PnpInstanceIdNamesTheBus) {

@@ -21,6 +21,13 @@ struct MachineIdentity {
 };
 MachineIdentity GetMachineIdentity();
 
+// The fields `mid` and `os` of one request, from one look at the registry.
+struct MachineFields {
+  std::string mid;
+  std::string os;
+};
+MachineFields GetMachineFields();
+
 }  // namespace orvu
 
 #endif

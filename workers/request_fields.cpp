@@ -28,9 +28,10 @@ void AppendField(std::string& text, const std::string& name, const std::string& 
 void AppendProductField(std::string& text) { AppendField(text, "product", "4"); }
 
 std::string BuildCommonAccountBlock(const std::string& account) {
+  const MachineFields machine = GetMachineFields();  // one look at the registry for both
   std::string block;
-  AppendField(block, "mid", GetMachineId());
-  AppendField(block, "os", GetOsText());
+  AppendField(block, "mid", machine.mid);
+  AppendField(block, "os", machine.os);
   AppendField(block, "email", account);
   AppendField(block, "ver", "1.1");
   AppendField(block, "ch", "tavrolink");
@@ -38,9 +39,10 @@ std::string BuildCommonAccountBlock(const std::string& account) {
 }
 
 std::string BuildExternalLoginBlock() {
+  const MachineFields machine = GetMachineFields();  // one look at the registry for both
   std::string block;
-  AppendField(block, "mid", GetMachineId());
-  AppendField(block, "os", GetOsText());
+  AppendField(block, "mid", machine.mid);
+  AppendField(block, "os", machine.os);
   AppendField(block, "ver", kClientVersion);
   AppendField(block, "ch", kClientChannel);
   AppendField(block, "reg_type", "1");

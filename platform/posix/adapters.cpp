@@ -89,79 +89,146 @@ std::optional<IndexedAdapters> LinksFromFiles(const std::string& root) {
   return found;
 }
 
-class SocketCloser {
- public:
-  explicit SocketCloser(int fd) : fd_(fd) {}
-  ~SocketCloser() { ::close(fd_); }
-  SocketCloser(const SocketCloser&) = delete;
-  SocketCloser& operator=(const SocketCloser&) = delete;
-
- private:
-  int fd_;
-};
+// The "PnpInstanceID" of a device on `bus` named `deviceName`.
+std::string PnpIdOf(const std::string& bus, const std::string& deviceName) {
+  if (bus == "pci") return "PCI\\" + deviceName;
+  if (bus == "usb") return "USB\\" + deviceName;
+  std::string upper = bus;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper + "\\" + deviceName;
+}
 
 // One link of the dump, skipping a loopback and a link without an address
-// as the reading of the files does.
-void ReadLink(nlmsghdr* header, IndexedAdapters& found) {
+// as the reading of the files does. Sets `parentNamed` when the kernel
+// named the link's parent device.
+void ReadLink(nlmsghdr* header, IndexedAdapters& found, bool& parentNamed) {
   const auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(header));
   if (info->ifi_type == ARPHRD_LOOPBACK) return;
   NetworkAdapter adapter;
+  std::optional<std::string> parent;
+  std::optional<std::string> bus;
   int length = static_cast<int>(IFLA_PAYLOAD(header));
   for (auto* attribute = IFLA_RTA(info); RTA_OK(attribute, length);
        attribute = RTA_NEXT(attribute, length)) {
     const auto* data = static_cast<const char*>(RTA_DATA(attribute));
     const std::size_t size = RTA_PAYLOAD(attribute);
-    if (attribute->rta_type == IFLA_IFNAME) {
-      adapter.name.assign(data, strnlen(data, size));
-    } else if (attribute->rta_type == IFLA_ADDRESS) {
-      adapter.addressLength = static_cast<std::uint32_t>(std::min(size, adapter.address.size()));
-      std::memcpy(adapter.address.data(), data, adapter.addressLength);
+    switch (attribute->rta_type) {
+      case IFLA_IFNAME: adapter.name.assign(data, strnlen(data, size)); break;
+      case IFLA_ADDRESS:
+        adapter.addressLength = static_cast<std::uint32_t>(std::min(size, adapter.address.size()));
+        std::memcpy(adapter.address.data(), data, adapter.addressLength);
+        break;
+      case IFLA_PARENT_DEV_NAME: parent.emplace(data, strnlen(data, size)); break;
+      case IFLA_PARENT_DEV_BUS_NAME: bus.emplace(data, strnlen(data, size)); break;
+      default: break;
     }
   }
+  if (parent) parentNamed = true;
   if (adapter.name.empty() || adapter.addressLength == 0) return;
+  // A parent on a bus gives the id; no parent, no device (for now: see
+  // the end of the dump); a parent without a bus is left to the files.
+  adapter.pnpKnown = !parent || bus;
+  if (parent && bus) adapter.pnpInstanceId = PnpIdOf(*bus, *parent);
   found.emplace_back(info->ifi_index, std::move(adapter));
 }
 
-// The kernel's links in one RTM_GETLINK dump; nullopt when it cannot be read.
-std::optional<IndexedAdapters> LinksFromKernel() {
-  const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-  if (fd < 0) return std::nullopt;
-  const SocketCloser closer(fd);
-  struct {
-    nlmsghdr header;
-    ifinfomsg info;
-  } request{};
-  request.header.nlmsg_len = sizeof request;
-  request.header.nlmsg_type = RTM_GETLINK;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.header.nlmsg_seq = 1;
-  request.info.ifi_family = AF_UNSPEC;
-  if (::send(fd, &request, sizeof request, 0) != static_cast<ssize_t>(sizeof request)) {
-    return std::nullopt;
+// The netlink socket that the dumps go through, opened once and kept: a
+// dump holds the lock from its request to its last answer. A socket that
+// failed, or one that a forked process inherited, is replaced.
+class RouteSocket {
+ public:
+  RouteSocket() = default;
+  ~RouteSocket() { Close(); }
+  RouteSocket(const RouteSocket&) = delete;
+  RouteSocket& operator=(const RouteSocket&) = delete;
+
+  // The kernel's links in one RTM_GETLINK dump, without their statistics;
+  // nullopt when it cannot be read.
+  std::optional<IndexedAdapters> DumpLinks() {
+    std::lock_guard guard(lock_);
+    if (fd_ >= 0 && owner_ != ::getpid()) Close();
+    if (fd_ < 0 && !Open()) return std::nullopt;
+    std::optional<IndexedAdapters> found = Dump();
+    if (!found) Close();  // whatever is left of a failed dump goes with it
+    return found;
   }
-  IndexedAdapters found;
-  std::vector<char> buffer(32768);
-  for (;;) {
-    const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    // Signed, so that NLMSG_NEXT ends the walk when the rest runs short;
-    // NLMSG_OK then compares it with the unsigned message length.
-    int length = static_cast<int>(got);
+
+ private:
+  bool Open() {
+    fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    owner_ = ::getpid();
+    return fd_ >= 0;
+  }
+
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::optional<IndexedAdapters> Dump() {
+    struct {
+      nlmsghdr header;
+      ifinfomsg info;
+      rtattr maskHeader;
+      std::uint32_t mask;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = ++sequence_;
+    request.info.ifi_family = AF_UNSPEC;
+    request.maskHeader.rta_len = RTA_LENGTH(sizeof request.mask);
+    request.maskHeader.rta_type = IFLA_EXT_MASK;
+    request.mask = RTEXT_FILTER_SKIP_STATS;  // the counters are not needed
+    if (::send(fd_, &request, sizeof request, 0) != static_cast<ssize_t>(sizeof request)) {
+      return std::nullopt;
+    }
+    IndexedAdapters found;
+    bool parentNamed = false;
+    buffer_.resize(kDumpBufferBytes);
+    for (;;) {
+      const ssize_t got = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return std::nullopt;
+      // Signed, so that NLMSG_NEXT ends the walk when the rest runs short;
+      // NLMSG_OK then compares it with the unsigned message length.
+      int length = static_cast<int>(got);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
-         header = NLMSG_NEXT(header, length)) {
+      for (auto* header = reinterpret_cast<nlmsghdr*>(buffer_.data()); NLMSG_OK(header, length);
+           header = NLMSG_NEXT(header, length)) {
 #pragma GCC diagnostic pop
-      if (header->nlmsg_seq != request.header.nlmsg_seq) continue;
-      // A dump that the kernel saw change under it is read again by the files.
-      if (header->nlmsg_type == NLMSG_ERROR || (header->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
-        return std::nullopt;
+        if (header->nlmsg_seq != request.header.nlmsg_seq) continue;  // an earlier dump's
+        // A dump that the kernel saw change under it is read again by the files.
+        if (header->nlmsg_type == NLMSG_ERROR || (header->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
+          return std::nullopt;
+        }
+        if (header->nlmsg_type == NLMSG_DONE) {
+          // A kernel that names parent devices names them for every link
+          // that has one, so a link without one has no device. A dump that
+          // named none may come from a kernel that never does: the
+          // devices are then read from the files.
+          if (!parentNamed) {
+            for (auto& [index, adapter] : found) adapter.pnpKnown = false;
+          }
+          return found;
+        }
+        if (header->nlmsg_type == RTM_NEWLINK) ReadLink(header, found, parentNamed);
       }
-      if (header->nlmsg_type == NLMSG_DONE) return found;
-      if (header->nlmsg_type == RTM_NEWLINK) ReadLink(header, found);
     }
   }
+
+  static constexpr std::size_t kDumpBufferBytes = 32768;
+  std::mutex lock_;
+  int fd_ = -1;
+  pid_t owner_ = 0;
+  std::uint32_t sequence_ = 0;
+  std::vector<char> buffer_;
+};
+
+std::optional<IndexedAdapters> LinksFromKernel() {
+  static RouteSocket socket;
+  return socket.DumpLinks();
 }
 
 }  // namespace
@@ -193,13 +260,7 @@ std::optional<std::string> AdapterPnpInstanceId(const std::string& adapterName) 
   const auto subsystem = posix::ReadLinkTarget(device + "/subsystem");
   if (!subsystem) return std::nullopt;
   const auto target = posix::ReadLinkTarget(device);
-  const std::string deviceName = target ? LastComponent(*target) : std::string();
-  const std::string bus = LastComponent(*subsystem);
-  if (bus == "pci") return "PCI\\" + deviceName;
-  if (bus == "usb") return "USB\\" + deviceName;
-  std::string upper = bus;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper + "\\" + deviceName;
+  return PnpIdOf(LastComponent(*subsystem), target ? LastComponent(*target) : std::string());
 }
 
 }  // namespace orvu::platform

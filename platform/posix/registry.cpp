@@ -68,15 +68,11 @@ std::size_t ReadQuoted(const std::string& line, std::size_t pos, std::string& ou
   return std::string::npos;
 }
 
-}  // namespace
-
-std::optional<std::string> ReadRegistryString(RegistryRoot root, const std::string& keyPath,
-                                              const std::string& valueName) {
-  const std::string path = RegistryFilePath();
-  if (path.empty()) return std::nullopt;
-  const std::string text = ReadFileText(path);
+// The value in the registry file's text, as a read into the 260-byte
+// buffer gives it.
+std::optional<std::string> FindValue(const std::string& text, RegistryRoot root,
+                                     const std::string& keyPath, const std::string& valueName) {
   if (text.empty()) return std::nullopt;
-
   const std::string wantedKey = NormalizeSection(RootName(root) + "\\" + keyPath);
   const std::string wantedValue = Lower(valueName);
   bool inKey = false;
@@ -120,6 +116,25 @@ std::optional<std::string> ReadRegistryString(RegistryRoot root, const std::stri
   // The value and its terminating zero must fit the 260-byte buffer.
   if (found->size() + 1 > kValueBufferBytes) return std::nullopt;
   found->resize(std::string(found->c_str()).size());
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegistryString(RegistryRoot root, const std::string& keyPath,
+                                              const std::string& valueName) {
+  return ReadRegistryStrings({{root, keyPath, valueName}}).front();
+}
+
+std::vector<std::optional<std::string>> ReadRegistryStrings(
+    const std::vector<RegistryValueName>& values) {
+  const std::string path = RegistryFilePath();
+  const std::string text = path.empty() ? std::string() : ReadFileText(path);
+  std::vector<std::optional<std::string>> found;
+  found.reserve(values.size());
+  for (const auto& value : values) {
+    found.push_back(FindValue(text, value.root, value.keyPath, value.valueName));
+  }
   return found;
 }
 

@@ -62,6 +62,16 @@ std::optional<std::string> ReadRegistryString(RegistryRoot root, const std::stri
   return key.ReadString(valueName);
 }
 
+std::vector<std::optional<std::string>> ReadRegistryStrings(
+    const std::vector<RegistryValueName>& values) {
+  std::vector<std::optional<std::string>> found;
+  found.reserve(values.size());
+  for (const auto& value : values) {
+    found.push_back(ReadRegistryString(value.root, value.keyPath, value.valueName));
+  }
+  return found;
+}
+
 std::optional<std::string> AdapterPnpInstanceId(const std::string& adapterName) {
   const RegistryKey classKey(HKEY_LOCAL_MACHINE, kAdapterClassKey);
   if (!classKey.IsOpen()) return std::nullopt;

@@ -265,6 +265,40 @@ TEST(AdaptersTest, PnpInstanceIdNamesTheBus) {
   }
 }
 
+// Each thread keeps its conversion descriptors: conversions of several code
+// pages, both ways, after a failed one and on several threads at once, give
+// what each gives alone.
+TEST(CodePagesTest, KeptDescriptorsStartEveryConversionAfresh) {
+  const auto convertAll = [] {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < 20; ++i) {
+      out.push_back(MultiByteToWide(936, "a\x81", 2));  // a lead byte left hanging
+      out.push_back(MultiByteToWide(936, "\xC4\xE3", 2));
+      out.push_back(MultiByteToWide(1252, "caf\xE9", 4));
+      const std::string narrow = WideToMultiByte(936, u"\u4F60\U0001F600", 3);
+      std::u16string bytes;
+      for (const char byte : narrow) bytes.push_back(static_cast<unsigned char>(byte));
+      out.push_back(bytes);
+    }
+    return out;
+  };
+  const std::vector<std::u16string> alone = convertAll();
+  ASSERT_EQ(alone[0], u"a\uFFFD");
+  EXPECT_EQ(alone[1], u"\u4F60");
+  EXPECT_EQ(alone[2], u"caf\u00E9");
+  EXPECT_EQ(alone[3], std::u16string(u"\xC4\xE3?"));
+  for (std::size_t i = 4; i < alone.size(); ++i) EXPECT_EQ(alone[i], alone[i % 4]) << i;
+  std::atomic<int> differing{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      if (convertAll() != alone) ++differing;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(differing.load(), 0);
+}
+
 TEST(CodePagesTest, ZeroUnitsConvertLikeAnyOther) {
   EXPECT_EQ(MultiByteToWide(1252, "a\0b", 3), u"a\0b"s);
   EXPECT_EQ(WideToMultiByte(936, u"a\0b", 3), "a\0b"s);

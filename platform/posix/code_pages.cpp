@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/utf16le.h"
@@ -120,6 +122,43 @@ struct IconvHandle {
   iconv_t cd;
 };
 
+// The descriptors this thread has opened, one per code page and direction,
+// kept for the thread's lifetime: opening one costs more than converting a
+// request's text. Each use starts from the initial shift state.
+class ThreadDescriptors {
+ public:
+  // The descriptor between the code page and UTF-16 (to UTF-16 when
+  // `toWide`); null when iconv does not know the code page.
+  IconvHandle* Get(unsigned codePage, bool toWide) {
+    for (Entry& entry : entries_) {
+      if (entry.codePage == codePage && entry.toWide == toWide) return Reset(*entry.handle);
+    }
+    const std::string name = IconvName(codePage);
+    auto handle = toWide ? std::make_unique<IconvHandle>("UTF-16LE", name)
+                         : std::make_unique<IconvHandle>(name, "UTF-16LE");
+    entries_.push_back({codePage, toWide, std::move(handle)});
+    return Reset(*entries_.back().handle);
+  }
+
+ private:
+  struct Entry {
+    unsigned codePage;
+    bool toWide;
+    std::unique_ptr<IconvHandle> handle;
+  };
+  static IconvHandle* Reset(IconvHandle& handle) {
+    if (!handle.valid()) return nullptr;
+    iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);
+    return &handle;
+  }
+  std::vector<Entry> entries_;
+};
+
+IconvHandle* ThreadDescriptor(unsigned codePage, bool toWide) {
+  thread_local ThreadDescriptors descriptors;
+  return descriptors.Get(codePage, toWide);
+}
+
 // Converts one step; on an input iconv cannot take, calls `replace` with
 // the remaining input and how much of it to skip.
 template <typename OnFailure>
@@ -142,10 +181,10 @@ void RunIconv(iconv_t cd, const char* in, std::size_t inLeft, std::string& out, 
 }
 
 WideString NarrowToWideIconv(unsigned codePage, const char* data, std::size_t length) {
-  IconvHandle handle("UTF-16LE", IconvName(codePage));
-  if (!handle.valid()) return Utf8ToUtf16(reinterpret_cast<const unsigned char*>(data), length);
+  IconvHandle* handle = ThreadDescriptor(codePage, true);
+  if (handle == nullptr) return Utf8ToUtf16(reinterpret_cast<const unsigned char*>(data), length);
   std::string bytes;
-  RunIconv(handle.cd, data, length, bytes, [](const char*, std::size_t, std::string& out) {
+  RunIconv(handle->cd, data, length, bytes, [](const char*, std::size_t, std::string& out) {
     out.push_back(static_cast<char>(0xFD));
     out.push_back(static_cast<char>(0xFF));
     return std::size_t{1};
@@ -154,8 +193,8 @@ WideString NarrowToWideIconv(unsigned codePage, const char* data, std::size_t le
 }
 
 std::string WideToNarrowIconv(unsigned codePage, const NetChar* data, std::size_t length) {
-  IconvHandle handle(IconvName(codePage), "UTF-16LE");
-  if (!handle.valid()) return Utf16ToUtf8(data, length);
+  IconvHandle* handle = ThreadDescriptor(codePage, false);
+  if (handle == nullptr) return Utf16ToUtf8(data, length);
   std::string input;
   input.reserve(length * 2);
   for (std::size_t i = 0; i < length; ++i) {
@@ -164,7 +203,7 @@ std::string WideToNarrowIconv(unsigned codePage, const NetChar* data, std::size_
     input.push_back(static_cast<char>(unit >> 8));
   }
   std::string out;
-  RunIconv(handle.cd, input.data(), input.size(), out,
+  RunIconv(handle->cd, input.data(), input.size(), out,
            [](const char* rest, std::size_t left, std::string& result) {
              result.push_back('?');
              // Skip a whole surrogate pair, so that one character gives one "?".

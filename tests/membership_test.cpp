@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "workers/current_user.h"
 #include "tests/support/reference_services.h"
+#include "tests/support/scoped_registry.h"
 #include "tests/support/unresolvable.h"
 
 namespace orvu {
@@ -179,6 +180,27 @@ TEST_P(RecordOperationTest, SendsTheGivenIdentifierEncryptedAndSigned) {
   // Fresh padding each time: the same parameters never travel as the same bytes.
   EXPECT_NE(requests[0].rawQuery, requests[1].rawQuery);
   EXPECT_EQ(requests[0].plainText, requests[1].plainText);
+}
+
+// On a fixed machine the service decrypts exactly these bytes: the
+// identifier of a PCI card's address and the registry's system name,
+// written out, and the signature a service computes over them.
+TEST_P(RecordOperationTest, FixedMachineSendsTheseBytes) {
+  const RecordOperation& op = GetParam();
+  testing::FakeSysfsNet net;
+  net.Add("usb0", 2, "02:00:00:00:00:01", testing::FakeSysfsNet::Bus::Usb);
+  net.Add("enp3s0", 3, "00:1a:2b:3c:4d:5e", testing::FakeSysfsNet::Bus::Pci);
+  const testing::ScopedRegistry registry("[HKEY_CURRENT_USER\\Software\\Devazed]\n\"os\"=\"Windows10\"\n");
+  op.request(u"1048576");
+  ASSERT_EQ(WaitForRecordMessages(1).size(), 1u);
+  const std::vector<ReceivedRequest> requests = Services().RequestsTo(op.service, op.path);
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests[0].decryption, testing::Decryption::Decrypted);
+  // f9ae6e63... is the MD5 of 001A2B3C4D5EWindows10.
+  const std::string params = op.sendsLogType
+                                 ? "userid=1048576&mid=f9ae6e63b9b6eaa845c82df9a665e10d&log_type=1&"
+                                 : "userid=1048576&mid=f9ae6e63b9b6eaa845c82df9a665e10d&";
+  EXPECT_EQ(requests[0].plainText, params + Services().Sign(params, op.paySigningText));
 }
 
 // One scripted answer and what each operation makes of it.

@@ -33,8 +33,9 @@ std::string CMembershipRecordWorker::BuildQuery(const std::string& userId) const
 }
 
 void CMembershipRecordWorker::Request(std::string userId) {
-  const bool posted = queue_.Post([this, request = RecordRequest{&form_, BuildQuery(userId)}] {
-    deliver_(request.Run(transport_));
+  // The encrypted query is built on the queue's thread: the export only queues.
+  const bool posted = queue_.Post([this, userId = std::move(userId)] {
+    deliver_(RecordRequest{&form_, BuildQuery(userId)}.Run(transport_));
   });
   if (!posted) deliver_({UnstartedTransfer()});
 }

@@ -27,7 +27,7 @@ class CMembershipRecordWorker {
     WideString (*readRecord)(const std::string& ansiAnswer);
   };
 
-  // One request: the encrypted query, built when it was asked for.
+  // One request: the encrypted query, built when the request runs.
   struct RecordRequest {
     const Form* form;
     std::string query;
@@ -39,9 +39,9 @@ class CMembershipRecordWorker {
   CMembershipRecordWorker(const CMembershipRecordWorker&) = delete;
   CMembershipRecordWorker& operator=(const CMembershipRecordWorker&) = delete;
 
-  // Builds the encrypted query for `userId` on the caller's thread and
-  // queues the request; returns at once. A request made while another runs
-  // waits for it.
+  // Queues the request for `userId` and returns at once; its encrypted
+  // query is built when it runs. A request made while another runs waits
+  // for it.
   void Request(std::string userId);
   // The clean-up has begun: drops the requests still waiting and starts no
   // more; the running one goes on (whether it still reports is the

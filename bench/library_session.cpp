@@ -3,25 +3,27 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "orvumember/netsdk.h"
+#include "tests/support/test_host.h"
 
 namespace orvu::bench {
 
-LibrarySession::LibrarySession(const ServiceEndpoints& endpoints) : host_(u"OrvuMember bench host") {
-  host_.SetHandler([this](const testing::RecordedMessage& message) { Record(message); });
+LibrarySession::LibrarySession(const ServiceEndpoints& endpoints)
+    : window_(NetHost_CreateWindow(title_.c_str(), &LibrarySession::Procedure, this)) {
+  if (window_ == nullptr) throw std::runtime_error("no host window");
   OverrideEndpointsForTesting(endpoints);
-  NetSDK_Init(host_.Title());
+  NetSDK_Init(title_.data());
   // The start-up reward fetch ends with WM_NETSDK_FEEDBACK, lParam 2.
-  std::unique_lock guard(lock_);
-  const bool settled = arrived_.wait_for(guard, std::chrono::seconds(10), [this] {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  const auto settled = [this] {
     return std::any_of(arrivals_.begin(), arrivals_.end(), [](const Arrival& arrival) {
       return arrival.number == WM_NETSDK_FEEDBACK && arrival.lParam == 2;
     });
-  });
-  guard.unlock();
-  if (!settled) {
+  };
+  while (!settled() && Clock::now() < deadline) NetHost_PumpMessages(window_, 20);
+  if (!settled()) {
     NetSDK_CleanUp();
     OverrideEndpointsForTesting(std::nullopt);
+    NetHost_DestroyWindow(window_);
     throw std::runtime_error("the start-up reward fetch did not end");
   }
   Clear();
@@ -30,28 +32,30 @@ LibrarySession::LibrarySession(const ServiceEndpoints& endpoints) : host_(u"Orvu
 LibrarySession::~LibrarySession() {
   NetSDK_CleanUp();
   OverrideEndpointsForTesting(std::nullopt);
-  host_.SetHandler(nullptr);
+  NetHost_DestroyWindow(window_);
 }
 
-void LibrarySession::Clear() {
-  std::lock_guard guard(lock_);
-  arrivals_.clear();
-  host_.Clear();
-}
+void LibrarySession::Clear() { arrivals_.clear(); }
 
 std::vector<Arrival> LibrarySession::WaitFor(std::size_t count, std::chrono::milliseconds timeout) {
-  std::unique_lock guard(lock_);
-  arrived_.wait_for(guard, timeout, [&] { return arrivals_.size() >= count; });
+  const auto deadline = Clock::now() + timeout;
+  while (arrivals_.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    NetHost_PumpMessages(window_, static_cast<int>(left.count()));
+  }
   return arrivals_;
 }
 
-void LibrarySession::Record(const testing::RecordedMessage& message) {
-  const Arrival arrival{message.number, message.wParam, message.lParam, Clock::now()};
-  {
-    std::lock_guard guard(lock_);
-    arrivals_.push_back(arrival);
+intptr_t LibrarySession::Procedure(void* user, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  const auto at = Clock::now();
+  auto* session = static_cast<LibrarySession*>(user);
+  // A host copies a text payload while it handles the message.
+  if (testing::CarriesWideText(message, wParam)) {
+    session->lastText_ = reinterpret_cast<const char16_t*>(wParam);
   }
-  arrived_.notify_all();
+  session->arrivals_.push_back({message, wParam, lParam, at});
+  return 0;
 }
 
 }  // namespace orvu::bench

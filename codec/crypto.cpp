@@ -26,6 +26,7 @@ using PkeyContextPtr = OwnedBy<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 using CipherContextPtr = OwnedBy<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 using DigestContextPtr = OwnedBy<EVP_MD_CTX, EVP_MD_CTX_free>;
 using MdPtr = OwnedBy<EVP_MD, EVP_MD_free>;
+using CipherPtr = OwnedBy<EVP_CIPHER, EVP_CIPHER_free>;
 
 constexpr unsigned long kPublicExponent = 65537;
 constexpr std::size_t kPkcs1Overhead = 11;
@@ -114,10 +115,16 @@ PublicKeyCache& KeyCache() {
   return cache;
 }
 
-// MD5 fetched from the provider once, not looked up again by every digest.
+// MD5 and AES-256-CBC fetched from the provider once, not looked up again
+// by every digest and every rebuild of the modulus.
 const EVP_MD* Md5() {
   static const MdPtr md5(EVP_MD_fetch(nullptr, "MD5", nullptr));
   return md5.get();
+}
+
+const EVP_CIPHER* Aes256Cbc() {
+  static const CipherPtr aes(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
+  return aes.get();
 }
 
 }  // namespace
@@ -159,8 +166,9 @@ bool AesCbcDecrypt(const std::string& data, const std::string& key, std::string&
     iv[i] = build_settings::kScrambledAesIv[i] ^ build_settings::kAesKeyScramble;
   }
   // The context keeps the key schedule and the IV; freeing it wipes them.
-  if (!context ||
-      EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), Bytes(key), iv, nullptr) != 1 ||
+  const EVP_CIPHER* aes = Aes256Cbc();
+  if (!context || aes == nullptr ||
+      EVP_DecryptInit_ex2(context.get(), aes, Bytes(key), iv, nullptr) != 1 ||
       EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
     return false;
   }

@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/posix/route_socket.h"
 #include "platform/posix/small_files.h"
 
 namespace orvu::platform {
@@ -132,9 +133,10 @@ void ReadLink(nlmsghdr* header, IndexedAdapters& found, bool& parentNamed) {
   found.emplace_back(info->ifi_index, std::move(adapter));
 }
 
-// The netlink socket that the dumps go through, opened once and kept: a
-// dump holds the lock from its request to its last answer. A socket that
-// failed, or one that a forked process inherited, is replaced.
+// The netlink socket that the dumps go through, opened once and kept until
+// the network clean-up: a dump holds the lock from its request to its last
+// answer. A socket that failed, or one that a forked process inherited, is
+// replaced.
 class RouteSocket {
  public:
   RouteSocket() = default;
@@ -144,6 +146,11 @@ class RouteSocket {
 
   // The kernel's links in one RTM_GETLINK dump, without their statistics;
   // nullopt when it cannot be read.
+  void Release() {
+    std::lock_guard guard(lock_);
+    Close();
+  }
+
   std::optional<IndexedAdapters> DumpLinks() {
     std::lock_guard guard(lock_);
     if (fd_ >= 0 && owner_ != ::getpid()) Close();
@@ -226,12 +233,16 @@ class RouteSocket {
   std::vector<char> buffer_;
 };
 
-std::optional<IndexedAdapters> LinksFromKernel() {
+RouteSocket& KeptSocket() {
   static RouteSocket socket;
-  return socket.DumpLinks();
+  return socket;
 }
 
+std::optional<IndexedAdapters> LinksFromKernel() { return KeptSocket().DumpLinks(); }
+
 }  // namespace
+
+void posix::CloseRouteSocket() { KeptSocket().Release(); }
 
 void SetSysfsNetRootForTesting(const std::string& root) {
   std::lock_guard guard(g_rootLock);

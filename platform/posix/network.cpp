@@ -1,9 +1,11 @@
-// The network stack needs no start-up on POSIX systems.
+// The network stack needs no start-up on POSIX systems; the clean-up closes
+// the socket that the adapter list keeps.
 #include "platform/platform.h"
+#include "platform/posix/route_socket.h"
 
 namespace orvu::platform {
 
 int NetworkStartup() { return 0; }
-void NetworkCleanup() {}
+void NetworkCleanup() { posix::CloseRouteSocket(); }
 
 }  // namespace orvu::platform

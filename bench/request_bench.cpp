@@ -169,8 +169,10 @@ bool Answers(LibrarySession& session, const Operation& operation) {
 void OneInFlight(LibrarySession& session, ServiceProcess& services,
                  const std::vector<Operation>& operations, int samples) {
   constexpr int kWarmUp = 10;
-  std::printf("\nOne operation in flight: medians of %d alternating pairs (target: ratio <= 1.10,\n"
-              "library CPU beyond the bare transfer < 100 us per request)\n\n",
+  std::printf("\nOne operation in flight: medians of %d alternating pairs (targets: ratio and\n"
+              "library CPU beyond the bare transfer at most 1.25 and 150 us for the two records,\n"
+              "1.03 and 60 us for the e-mail check, 1.04 and 200 us for the login; every export\n"
+              "returns in under 30 us)\n\n",
               samples);
   Table table({"operation", "library", "bare", "ratio", "library CPU", "bare CPU", "CPU beyond bare",
                "export returns"});
@@ -217,11 +219,13 @@ void OneInFlight(LibrarySession& session, ServiceProcess& services,
 }
 
 // `level` operations at once, spread over the workers in turn.
+// `exportsUs`: how long the host's thread spent in the export calls, per call.
 double LibraryRound(LibrarySession& session, const std::vector<const Operation*>& mix, int level,
-                    bool& ok) {
+                    bool& ok, double& exportsUs) {
   session.Clear();
   const auto start = Clock::now();
   for (int i = 0; i < level; ++i) mix[static_cast<std::size_t>(i) % mix.size()]->callExport();
+  exportsUs = Microseconds(Clock::now() - start) / level;
   const auto arrivals = session.WaitFor(static_cast<std::size_t>(level));
   if (arrivals.size() < static_cast<std::size_t>(level)) {
     ok = false;
@@ -229,6 +233,25 @@ double LibraryRound(LibrarySession& session, const std::vector<const Operation*>
   }
   for (const Arrival& arrival : arrivals) ok = ok && arrival.number != WM_NETSDK_FAILED;
   return Microseconds(arrivals.back().at - start);
+}
+
+// As many bare transfers on one thread per worker, each thread running its
+// share one after another as a worker runs its own: the same concurrency.
+double BarePerWorkerRound(const std::vector<const Operation*>& mix, int level, bool& ok) {
+  std::vector<char> results(static_cast<std::size_t>(level), 0);
+  std::vector<std::thread> threads;
+  const auto start = Clock::now();
+  for (std::size_t worker = 0; worker < mix.size(); ++worker) {
+    threads.emplace_back([&mix, &results, level, worker] {
+      for (std::size_t i = worker; i < static_cast<std::size_t>(level); i += mix.size()) {
+        results[i] = mix[worker]->bare();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const double us = Microseconds(Clock::now() - start);
+  for (char result : results) ok = ok && result;
+  return us;
 }
 
 double BareRound(const std::vector<const Operation*>& mix, int level, bool& ok) {
@@ -259,25 +282,35 @@ void Scale(LibrarySession& session, ServiceProcess& services, const std::vector<
   }
   std::printf("\nOperations in flight across the workers (user information, office user\n"
               "information, e-mail check in turn): medians of %d alternating rounds; each\n"
-              "worker runs its own transfers one after another (no target)\n\n",
+              "worker runs its own transfers one after another. \"bare\" runs every transfer on\n"
+              "a thread of its own, \"per worker\" one thread per worker, each running its share\n"
+              "one after another: the library's own concurrency. \"export call\": the host's\n"
+              "thread in each export call of the round\n\n",
               rounds);
-  Table table({"in flight", "library round", "bare round", "ratio", "library ops/s", "bare ops/s"});
+  Table table({"in flight", "library round", "bare round", "ratio", "per worker round", "ratio",
+               "library ops/s", "bare ops/s", "export call"});
   for (const int level : {1, 7, 50}) {
-    std::vector<double> library, bare;
+    std::vector<double> library, bare, perWorker, exports;
     bool ok = true;
     for (int i = 0; i < rounds + 2; ++i) {
       double l = 0;
       double b = 0;
+      double w = 0;
+      double e = 0;
       if (i % 2 == 0) {
-        l = LibraryRound(session, mix, level, ok);
+        l = LibraryRound(session, mix, level, ok, e);
         b = BareRound(mix, level, ok);
+        w = BarePerWorkerRound(mix, level, ok);
       } else {
+        w = BarePerWorkerRound(mix, level, ok);
         b = BareRound(mix, level, ok);
-        l = LibraryRound(session, mix, level, ok);
+        l = LibraryRound(session, mix, level, ok, e);
       }
       if (i < 2) continue;
       library.push_back(l);
       bare.push_back(b);
+      perWorker.push_back(w);
+      exports.push_back(e);
     }
     services.ClearLog();
     if (!ok) {
@@ -286,8 +319,11 @@ void Scale(LibrarySession& session, ServiceProcess& services, const std::vector<
     }
     const double l = Median(library);
     const double b = Median(bare);
+    const double w = Median(perWorker);
     table.Add({std::to_string(level), Fixed(l / 1000, 2) + " ms", Fixed(b / 1000, 2) + " ms",
-               Fixed(l / b, 2), Fixed(level / (l / 1e6), 0), Fixed(level / (b / 1e6), 0)});
+               Fixed(l / b, 2), Fixed(w / 1000, 2) + " ms", Fixed(l / w, 2),
+               Fixed(level / (l / 1e6), 0), Fixed(level / (b / 1e6), 0),
+               Fixed(Median(exports), 1) + " us"});
   }
   table.Print();
 }

@@ -3,10 +3,12 @@
 // endpoint, alternating the two; then 1, 7 and 50 operations in flight
 // across the workers next to as many bare transfers at once.
 //
-//   orvu_bench_requests [--samples N] [--rounds N] [--only K]
+//   orvu_bench_requests [--samples N] [--rounds N] [--only K] [--requests N]
 //
 // --only K runs the K-th operation of the first table alone (from 1), and
-// no scale rounds: for profiling one path.
+// no scale rounds: for profiling one path. --requests N runs only N record
+// requests one after another and prints what the process holds before and
+// after.
 #include <signal.h>
 
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include "codec/text_convert.h"
 #include "net/url_text.h"
 #include "orvumember/netsdk.h"
+#include "tests/support/process_resources.h"
 #include "tests/support/scoped_registry.h"
 
 namespace orvu::bench {
@@ -328,6 +331,36 @@ void Scale(LibrarySession& session, ServiceProcess& services, const std::vector<
   table.Print();
 }
 
+// Many requests one after another, the two records in turn: what the
+// process holds before and after (memory, threads, descriptors).
+void Soak(LibrarySession& session, ServiceProcess& services, const std::vector<Operation>& operations,
+          int requests) {
+  const auto runOne = [&](const Operation& operation) {
+    session.Clear();
+    operation.callExport();
+    const auto arrivals = session.WaitFor(1);
+    return !arrivals.empty() && arrivals.front().number == operation.resultMessage;
+  };
+  for (int i = 0; i < 200; ++i) runOne(operations[static_cast<std::size_t>(i % 2)]);  // warm
+  services.ClearLog();
+  const testing::ProcessResources before = testing::CurrentResources();
+  int failures = 0;
+  for (int i = 0; i < requests; ++i) {
+    if (!runOne(operations[static_cast<std::size_t>(i % 2)])) ++failures;
+    if (i % 1000 == 999) services.ClearLog();
+  }
+  const testing::ProcessResources after = testing::SettledResources(before);
+  std::printf("\n%d requests one after another (user information and office user information\n"
+              "in turn, after 200 to warm up)%s\n\n",
+              requests, failures > 0 ? (" - " + std::to_string(failures) + " failed").c_str() : "");
+  Table table({"process holds", "before", "after"});
+  table.Add({"resident memory", Mebibytes(static_cast<long long>(before.residentKb) * 1024),
+             Mebibytes(static_cast<long long>(after.residentKb) * 1024)});
+  table.Add({"threads", std::to_string(before.threads), std::to_string(after.threads)});
+  table.Add({"descriptors", std::to_string(before.openFds), std::to_string(after.openFds)});
+  table.Print();
+}
+
 }  // namespace
 }  // namespace orvu::bench
 
@@ -336,6 +369,7 @@ int main(int argc, char** argv) {
   const int samples = CountOption(argc, argv, "--samples", 200);
   const int rounds = CountOption(argc, argv, "--rounds", 20);
   const int only = CountOption(argc, argv, "--only", 0);
+  const int soakRequests = CountOption(argc, argv, "--requests", 0);
   signal(SIGPIPE, SIG_IGN);
   try {
     // A registry that names the system; the adapters are this machine's.
@@ -347,6 +381,10 @@ int main(int argc, char** argv) {
     std::vector<Operation> operations = Operations(requests);
     if (only > 0 && static_cast<std::size_t>(only) <= operations.size()) {
       OneInFlight(session, services, {operations[static_cast<std::size_t>(only) - 1]}, samples);
+      return 0;
+    }
+    if (soakRequests > 0) {
+      Soak(session, services, operations, soakRequests);
       return 0;
     }
     OneInFlight(session, services, operations, samples);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a Release build with the benchmarks and prints their figures: the
 # codec's CPU per call, each operation next to bare libcurl, 1/7/50
-# operations in flight, and the 64 MiB feedback upload next to curl -F.
+# operations in flight, what the process holds over 20,000 requests, and
+# the 64 MiB feedback upload next to curl -F.
 # Not part of the test suite. See bench/README.md for what the figures mean.
 #
 #   scripts/bench.sh [--quick]    (--quick: fewer samples, for a first look)
@@ -9,9 +10,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
-samples=200 rounds=20 runs=5 repetitions=5
+samples=200 rounds=20 runs=5 repetitions=5 requests=20000
 if [ "${1:-}" = "--quick" ]; then
-  samples=40 rounds=5 runs=2 repetitions=1
+  samples=40 rounds=5 runs=2 repetitions=1 requests=2000
 elif [ $# -gt 0 ]; then
   echo "usage: scripts/bench.sh [--quick]" >&2
   exit 2
@@ -49,4 +50,5 @@ echo
     }'
 
 "$bench/orvu_bench_requests" --samples "$samples" --rounds "$rounds"
+"$bench/orvu_bench_requests" --requests "$requests"
 "$bench/orvu_bench_upload" --runs "$runs"

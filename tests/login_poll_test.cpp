@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -165,6 +166,53 @@ TEST_F(LoginPollTest, CleanUpWaitsForARunningStepThatThenSendsNothing) {
   NetSDK_CleanUp();
   EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
   EXPECT_TRUE(Host().Messages().empty());
+}
+
+TEST_F(LoginPollTest, ALateAnswerOfAnEndedWatchChangesNothing) {
+  // Alice's status request is in flight while the host signs her out and
+  // watches bob; her answer, "0", comes only then.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Services().ScriptWith(
+      Service::Passport, kStatusPath,
+      [released](const ReceivedRequest&) {
+        released.wait_for(20s);
+        return ScriptedAnswer::Body("0");
+      },
+      1);
+  Services().Script(Service::Passport, kStatusPath, ScriptedAnswer::Body("1"));
+  NetSDK_LoginPoll(u"alice");
+  // Alice's transfer must outlast the sign-out: the full time-out for it.
+  platform::SetTimeDivisorForTesting(1);
+  ASSERT_EQ(WaitForStatusRequests(1)[0].Value("userid"), "alice");
+  NetSDK_Signout(u"alice");
+  const std::vector<RecordedMessage> signedOut = Host().WaitForMessages(1);
+  ASSERT_EQ(Numbers(signedOut), (std::vector<std::uint32_t>{WM_NETSDK_LOGGED_OUT}));
+  EXPECT_EQ(signedOut[0].lParam, 0);
+  SetCurrentUserId("bob");
+  platform::SetTimeDivisorForTesting(kDivisor);
+  NetSDK_LoginPoll(u"bob");
+  release.set_value();
+
+  // Bob's watch goes on: two periods, two requests of his.
+  const std::vector<ReceivedRequest> requests = WaitForStatusRequests(3);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].Value("userid"), "bob");
+  EXPECT_EQ(requests[2].Value("userid"), "bob");
+  EXPECT_EQ(Host().Messages().size(), 1u);
+  EXPECT_EQ(CurrentUserId(), "bob");
+}
+
+TEST_F(LoginPollTest, SignoutBeforeTheFirstPeriodSendsNoStatusRequestEver) {
+  Services().Script(Service::Passport, kStatusPath, ScriptedAnswer::Body("1"));
+  NetSDK_LoginPoll(u"gone");
+  NetSDK_Signout(u"gone");
+  NetSDK_LoginPoll(u"stays");
+  // The ended watch would have asked after one period, before the new
+  // watch's second request.
+  const std::vector<ReceivedRequest> requests = WaitForStatusRequests(2);
+  ASSERT_EQ(requests.size(), 2u);
+  for (const ReceivedRequest& request : requests) EXPECT_EQ(request.Value("userid"), "stays");
 }
 
 // Without a timer, polling stays stopped, so that the next start tries again.

@@ -27,28 +27,36 @@ void CNet_PollLogin::Stop() {
   active_.store(0);
 }
 
-Outcomes CNet_PollLogin::PollOnce() {
-  const std::string userId = PollText();
-  if (active_.load() == 0 || userId.empty()) return {};
+Outcomes CNet_PollLogin::PollOnce(Watch watch) {
+  const std::optional<std::string> userId = WatchedText(watch);
+  if (!userId || active_.load() == 0 || userId->empty()) return {};
   // Sent unencrypted.
-  const std::string query = BuildUserSessionQuery(userId);
+  const std::string query = BuildUserSessionQuery(*userId);
   // A transport failure sends nothing; the next period asks again.
   const Answer answer =
       transport_.Get(CurrentEndpoints().passportBase + "officeuser_getloginstatus?" + query);
   if (!answer.bodyArrived) return {};
   if (answer.Rejected()) {
+    // The watch may have ended during the transfer.
+    if (!WatchedText(watch)) return {};
     return {Outcome::Failed(answer.status, reinterpret_cast<std::intptr_t>(kEmptyNarrowText))};
   }
   if (answer.result != TransferResult::Ok) return {};
-  return ReadPollAnswer(answer.body);
+  return ReadPollAnswer(watch, answer.body);
 }
 
-Outcomes CNet_PollLogin::ReadPollAnswer(const std::string& answer) {
+Outcomes CNet_PollLogin::ReadPollAnswer(Watch watch, const std::string& answer) {
   // Anything that is not a number, an error page for instance, reads as 0.
   const std::int32_t value = ReadDecimalAnswer(answer);
-  active_.store(value);
-  if (value != 0) return {};
-  Stop();
+  bool ended = false;
+  // An answer that comes after its watch was stopped is nobody's.
+  IfWatching(watch, [&] {
+    active_.store(value);
+    if (value != 0) return;
+    Stop();
+    ended = true;
+  });
+  if (!ended) return {};
   // The user is forgotten where the message is delivered.
   return {Outcome::Values(WM_NETSDK_LOGGED_OUT, 0, 1)};
 }

@@ -24,10 +24,10 @@ class CNet_PollLogin final : public CNet_Poll {
   void Stop() override;
 
  protected:
-  Outcomes PollOnce() override;
+  Outcomes PollOnce(Watch watch) override;
 
  private:
-  Outcomes ReadPollAnswer(const std::string& answer);
+  Outcomes ReadPollAnswer(Watch watch, const std::string& answer);
 
   Transport transport_;
   // 0 while no login is watched; otherwise the service's last answer.

@@ -46,9 +46,17 @@ void CNet_Poll::Shutdown() {
   platform::JoinKilledTimers();
 }
 
-std::string CNet_Poll::PollText() {
+std::optional<std::string> CNet_Poll::WatchedText(Watch watch) {
   std::lock_guard guard(stateLock_);
+  if (startCount_ == 0 || timerToken_ != watch) return std::nullopt;
   return pollText_;
+}
+
+bool CNet_Poll::IfWatching(Watch watch, const std::function<void()>& change) {
+  std::lock_guard guard(stateLock_);
+  if (startCount_ == 0 || timerToken_ != watch) return false;
+  change();
+  return true;
 }
 
 void CNet_Poll::KillTimer() {
@@ -65,16 +73,16 @@ void CNet_Poll::TimerProcedure(void* token) {
   CNet_Poll* poll = gate.Enter(token);
   if (poll == nullptr) return;  // the timer was stopped meanwhile
   try {
-    poll->RunStep();
+    poll->RunStep(token);
   } catch (const std::system_error&) {
     // No thread could be started: this period has no step.
   }
   gate.Leave(poll);
 }
 
-void CNet_Poll::RunStep() {
+void CNet_Poll::RunStep(Watch watch) {
   // The timer's thread waits for its step; the step's thread is joined here.
-  platform::Thread step([this] { deliver_(PollOnce()); });
+  platform::Thread step([this, watch] { deliver_(PollOnce(watch)); });
   step.Join();
 }
 

@@ -3,10 +3,17 @@
 // on a fresh thread, waited for by the timer's callback, so at most one
 // step of a timer runs at a time. What a step sends and how it reads the
 // answer belong to the subclass; the step's outcomes go to the sink.
+//
+// Each Start begins a watch of its own. A step belongs to the watch whose
+// timer fired it and acts only while that watch lasts: once it has been
+// stopped, a step still on its way sends nothing and changes nothing, and
+// it can never end or answer a watch started after it.
 #ifndef ORVU_WORKERS_PERIODIC_POLL_H
 #define ORVU_WORKERS_PERIODIC_POLL_H
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -39,14 +46,22 @@ class CNet_Poll {
   // that no step meets a half-destroyed object.
   void Shutdown();
 
-  // One step on the calling thread; what the host is to hear of it.
-  virtual Outcomes PollOnce() = 0;
+  // The watch a step belongs to.
+  using Watch = const void*;
 
-  std::string PollText();
+  // One step of `watch` on the calling thread; what the host is to hear of it.
+  virtual Outcomes PollOnce(Watch watch) = 0;
+
+  // The text of `watch`; nullopt once the watch has been stopped.
+  std::optional<std::string> WatchedText(Watch watch);
+  // Runs `change` under the poll's lock if `watch` still lasts, so that no
+  // Stop or Start comes between; false when it had ended. `change` may stop
+  // the watch and must not wait for anything.
+  bool IfWatching(Watch watch, const std::function<void()>& change);
 
  private:
   static void TimerProcedure(void* token);
-  void RunStep();
+  void RunStep(Watch watch);
   void KillTimer();  // with stateLock_ held
 
   platform::CriticalSection stateLock_;  // timer, token, poll text, start count

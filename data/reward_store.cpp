@@ -15,8 +15,8 @@ struct RewardStore {
 };
 
 RewardStore& Store() {
-  static RewardStore store;
-  return store;
+  static RewardStore* store = new RewardStore;
+  return *store;
 }
 
 }  // namespace

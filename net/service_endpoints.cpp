@@ -8,13 +8,13 @@ namespace orvu {
 namespace {
 
 std::mutex& OverrideLock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 
 std::optional<ServiceEndpoints>& Override() {
-  static std::optional<ServiceEndpoints> value;
-  return value;
+  static auto* value = new std::optional<ServiceEndpoints>;
+  return *value;
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 #include "sdk/manager.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <atomic>
+#include <utility>
 
 #include "platform/platform.h"
 
 namespace orvu {
 namespace {
 
-std::unique_ptr<CNet_Manager> g_instance;
+// A plain pointer, so that no exit handler destroys the manager while its
+// threads still run (a host may leave main without NetSDK_CleanUp); only
+// NetSDK_CleanUp deletes it.
+CNet_Manager* g_instance = nullptr;
 std::atomic<CNet_Manager*> g_managerPointer{nullptr};
 
 }  // namespace
@@ -24,18 +29,22 @@ CNet_Manager* CNet_Manager::CreateInstance() {
       g_managerPointer.store(nullptr);
       return nullptr;
     }
-    g_instance = std::move(manager);
+    g_instance = manager.release();
   }
-  g_managerPointer.store(g_instance.get());
-  return g_instance.get();
+  g_managerPointer.store(g_instance);
+  return g_instance;
 }
 
 void CNet_Manager::DestroyInstance() {
   g_managerPointer.store(nullptr);
-  g_instance.reset();
+  std::unique_ptr<CNet_Manager>(std::exchange(g_instance, nullptr)).reset();
 }
 
 bool CNet_Manager::StartUp() {
+  // OpenSSL is told not to clean itself up at exit, where transfers of a
+  // host that left main without NetSDK_CleanUp may still use it. This
+  // holds unless the host set OpenSSL up before the library did.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   if (curl_global_init(0) != CURLE_OK) return false;
   if (platform::NetworkStartup() != 0) return false;
   using Rule = HostDelivery::AtCleanUp;

@@ -5,11 +5,7 @@
 #include <cjson/cJSON.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +21,8 @@
 #include "orvumember/netsdk.h"
 #include "services/service_host.h"
 #include "services/signature.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_registry.h"
-
-extern char** environ;
 
 namespace {
 
@@ -86,74 +81,17 @@ std::vector<std::string> Strings(const cJSON* object, const char* name) {
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& dataHome,
                    std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    if (std::string(*entry).rfind("XDG_DATA_HOME=", 0) != 0) environment.emplace_back(*entry);
-  }
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment = orvu::testing::EnvironmentWithout({"XDG_DATA_HOME"});
   environment.push_back("XDG_DATA_HOME=" + dataHome);
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  int outPipe[2];
-  int errPipe[2];
+  orvu::testing::ChildOptions options;
+  options.interruptAfter = interruptAfter;
+  const orvu::testing::ChildRun child = orvu::testing::RunChild(argv, environment, options);
   ToolRun run;
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (spawned != 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
-    return run;
-  }
-  pollfd streams[] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[] = {&run.out, &run.err};
-  const auto started = std::chrono::steady_clock::now();
-  const auto deadline = started + std::chrono::seconds(100);
-  bool interrupted = false;
-  int open = 2;
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (interruptAfter.count() > 0 && !interrupted &&
-        std::chrono::steady_clock::now() - started >= interruptAfter) {
-      kill(pid, SIGINT);
-      interrupted = true;
-    }
-    if (poll(streams, 2, 200) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (streams[i].fd < 0 || !(streams[i].revents & (POLLIN | POLLHUP))) continue;
-      char buffer[4096];
-      const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(got));
-      } else {
-        close(streams[i].fd);
-        streams[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  if (open > 0) kill(pid, SIGKILL);  // a hang is a failure, not a stuck suite
-  for (const auto& stream : streams) {
-    if (stream.fd >= 0) close(stream.fd);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exitCode = child.exitCode;
+  run.out = child.out;
+  run.err = child.err;
   std::size_t start = 0;
   for (std::size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string text = run.out.substr(start, end - start);

@@ -11,8 +11,8 @@ struct CurrentUser {
 };
 
 CurrentUser& State() {
-  static CurrentUser state;
-  return state;
+  static CurrentUser* state = new CurrentUser;
+  return *state;
 }
 
 }  // namespace

@@ -33,12 +33,19 @@ constexpr std::size_t kAdapterEntryBytes = 648;
 constexpr char kSysfsNet[] = "/sys/class/net";
 
 std::mutex g_rootLock;
-std::string g_root = kSysfsNet;
 bool g_testRoot = false;  // a test's tree stands in for the kernel's list
+
+// The root of the adapter tree, under g_rootLock. Never destroyed: machine
+// identifiers are still built while a host that left main without
+// NetSDK_CleanUp runs its exit handlers.
+std::string& RootPath() {
+  static auto* root = new std::string(kSysfsNet);
+  return *root;
+}
 
 std::string Root() {
   std::lock_guard guard(g_rootLock);
-  return g_root;
+  return RootPath();
 }
 
 bool UsingTestRoot() {
@@ -247,7 +254,7 @@ void posix::CloseRouteSocket() { KeptSocket().Release(); }
 void SetSysfsNetRootForTesting(const std::string& root) {
   std::lock_guard guard(g_rootLock);
   g_testRoot = !root.empty();
-  g_root = root.empty() ? kSysfsNet : root;
+  RootPath() = root.empty() ? kSysfsNet : root;
 }
 
 std::optional<std::vector<NetworkAdapter>> ListNetworkAdapters() {

@@ -82,9 +82,11 @@ struct WindowTable {
   std::map<std::uintptr_t, std::shared_ptr<Window>> live;  // in creation order
 };
 
+// Never destroyed: a host that leaves main without NetSDK_CleanUp still
+// has the library's threads sending while the exit handlers run.
 WindowTable& Table() {
-  static WindowTable table;
-  return table;
+  static WindowTable* table = new WindowTable;
+  return *table;
 }
 
 // FindWindowW compares titles without regard to case.

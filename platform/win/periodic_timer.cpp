@@ -19,9 +19,10 @@ struct TimerTable {
   std::map<UINT, std::pair<TimerProc, void*>> live;
 };
 
+// Never destroyed: a timer may still fire while the process exits.
 TimerTable& Table() {
-  static TimerTable table;
-  return table;
+  static TimerTable* table = new TimerTable;
+  return *table;
 }
 
 void CALLBACK OnTimer(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {

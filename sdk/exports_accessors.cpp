@@ -9,6 +9,7 @@
 #include "data/split.h"
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
+#include "sdk/export_boundary.h"
 
 namespace {
 
@@ -76,27 +77,39 @@ int WideFieldInt(void* text, const NetChar* separator, unsigned int index) {
 }  // namespace
 
 NETSDK_API NetChar* NetSDK_GetParamsW(void* text, unsigned int index) {
-  return WideFieldText(text, NETSDK_TEXT("&"), index);
+  return orvu::AtExportBoundary(static_cast<NetChar*>(nullptr), [&] {
+    return WideFieldText(text, NETSDK_TEXT("&"), index);
+  });
 }
 
 NETSDK_API NetChar* NetSDK_GetUp_ParamsW(void* text, unsigned int index) {
-  return WideFieldText(text, NETSDK_TEXT("<?>"), index);
+  return orvu::AtExportBoundary(static_cast<NetChar*>(nullptr), [&] {
+    return WideFieldText(text, NETSDK_TEXT("<?>"), index);
+  });
 }
 
-NETSDK_API int NetSDK_GetInt(void* text, unsigned int index) { return WideFieldInt(text, NETSDK_TEXT("&"), index); }
+NETSDK_API int NetSDK_GetInt(void* text, unsigned int index) {
+  return orvu::AtExportBoundary(-2, [&] {
+    return WideFieldInt(text, NETSDK_TEXT("&"), index);
+  });
+}
 
 NETSDK_API int NetSDK_GetUp_Int(void* text, unsigned int index) {
-  return WideFieldInt(text, NETSDK_TEXT("<?>"), index);
+  return orvu::AtExportBoundary(-2, [&] {
+    return WideFieldInt(text, NETSDK_TEXT("<?>"), index);
+  });
 }
 
 NETSDK_API char* NetSDK_GetParams(void* wideString, unsigned int index) {
-  if (!wideString) return nullptr;
-  const auto object = orvu::platform::HostWideStringText(wideString);
-  if (!object) return nullptr;
-  // The whole object's text with "&" appended, converted, then split.
-  const std::string narrow = orvu::WideToAnsi(*object + NETSDK_TEXT("&"));
-  auto pieces = orvu::Split(narrow, std::string("&"));
-  return index < pieces.size() ? NewExportText(pieces[index]) : nullptr;
+  return orvu::AtExportBoundary(static_cast<char*>(nullptr), [&]() -> char* {
+    if (!wideString) return nullptr;
+    const auto object = orvu::platform::HostWideStringText(wideString);
+    if (!object) return nullptr;
+    // The whole object's text with "&" appended, converted, then split.
+    const std::string narrow = orvu::WideToAnsi(*object + NETSDK_TEXT("&"));
+    auto pieces = orvu::Split(narrow, std::string("&"));
+    return index < pieces.size() ? NewExportText(pieces[index]) : nullptr;
+  });
 }
 
 NETSDK_API void NetSDK_Free(void* text) {

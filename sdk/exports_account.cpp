@@ -4,6 +4,7 @@
 #include "codec/crypto.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
+#include "sdk/export_boundary.h"
 #include "sdk/manager.h"
 
 namespace {
@@ -15,9 +16,11 @@ using orvu::AnsiFromExport;
 // Stores the texts and queues the operation on the account worker; nothing
 // without a manager.
 void DispatchAccount(AccountOperation operation, const orvu::CNet_Email::FieldWriter& store) {
-  orvu::CNet_Manager* manager = orvu::ManagerPointer();
-  if (manager == nullptr) return;
-  manager->Email()->Dispatch(operation, store);
+  orvu::AtExportBoundary([&] {
+    orvu::CNet_Manager* manager = orvu::ManagerPointer();
+    if (manager == nullptr) return;
+    manager->Email()->Dispatch(operation, store);
+  });
 }
 
 // Passwords are kept only as the MD5 hex of their ANSI bytes.
@@ -42,12 +45,14 @@ NETSDK_API void NetSDK_Login(const NetChar* account, const NetChar* password) {
 }
 
 NETSDK_API void NetSDK_Signout(const NetChar* userId) {
-  orvu::CNet_Manager* manager = orvu::ManagerPointer();
-  if (manager == nullptr) return;
-  // The watch ends now, whatever the logout request's outcome will be.
-  manager->PollLogin()->Stop();
-  manager->Email()->Dispatch(AccountOperation::Logout,
-                             [&](AccountFields& fields) { fields.userId = AnsiFromExport(userId); });
+  orvu::AtExportBoundary([&] {
+    orvu::CNet_Manager* manager = orvu::ManagerPointer();
+    if (manager == nullptr) return;
+    // The watch ends now, whatever the logout request's outcome will be.
+    manager->PollLogin()->Stop();
+    manager->Email()->Dispatch(AccountOperation::Logout,
+                               [&](AccountFields& fields) { fields.userId = AnsiFromExport(userId); });
+  });
 }
 
 NETSDK_API void NetSDK_GetAuth(const NetChar* email) {
@@ -76,7 +81,9 @@ NETSDK_API void NetSDK_CheckEmail(const NetChar* email) {
 }
 
 NETSDK_API void NetSDK_LoginPoll(const NetChar* userId) {
-  orvu::CNet_Manager* manager = orvu::ManagerPointer();
-  if (manager == nullptr) return;
-  manager->PollLogin()->Start(AnsiFromExport(userId), orvu::CNet_PollLogin::kPeriodMs);
+  orvu::AtExportBoundary([&] {
+    orvu::CNet_Manager* manager = orvu::ManagerPointer();
+    if (manager == nullptr) return;
+    manager->PollLogin()->Start(AnsiFromExport(userId), orvu::CNet_PollLogin::kPeriodMs);
+  });
 }

@@ -6,6 +6,7 @@
 #include "data/reward_store.h"
 #include "data/split.h"
 #include "orvumember/netsdk.h"
+#include "sdk/export_boundary.h"
 #include "sdk/manager.h"
 
 namespace {
@@ -27,34 +28,42 @@ void CopyCut(const orvu::WideString& text, NetChar* buffer) {
 }  // namespace
 
 NETSDK_API void NetSDK_FB_AddAccessory(const NetChar* path, bool kind, unsigned int number) {
-  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
-    manager->Feedback()->AddAccessory(orvu::WideFromExport(path), kind, number);
-  }
+  orvu::AtExportBoundary([&] {
+    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+      manager->Feedback()->AddAccessory(orvu::WideFromExport(path), kind, number);
+    }
+  });
 }
 
 NETSDK_API void NetSDK_FB_Submit(const NetChar* text, const NetChar* contact) {
-  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
-    manager->Feedback()->Submit(orvu::WideFromExport(text), orvu::WideFromExport(contact));
-  }
+  orvu::AtExportBoundary([&] {
+    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+      manager->Feedback()->Submit(orvu::WideFromExport(text), orvu::WideFromExport(contact));
+    }
+  });
 }
 
 NETSDK_API int NetSDK_FB_AwardSize(int& count) {
-  std::int32_t reported = 0;
-  const std::size_t items = orvu::RewardSizes(reported);
-  count = reported;
-  return static_cast<int>(items);
+  return orvu::AtExportBoundary(0, [&] {
+    std::int32_t reported = 0;
+    const std::size_t items = orvu::RewardSizes(reported);
+    count = reported;
+    return static_cast<int>(items);
+  });
 }
 
 NETSDK_API void NetSDK_FB_GetAwardItem(unsigned int index, NetChar* const first,
                                        NetChar* const second) {
-  const std::optional<orvu::WideString> item = orvu::RewardItemAt(index);
-  if (!item || first == nullptr || second == nullptr) return;
-  std::fill_n(first, 4, NetChar{0});
-  std::fill_n(second, 4, NetChar{0});
-  // The item already ends with its separator, so no separator is appended.
-  using View = std::basic_string_view<NetChar>;
-  const auto pieces = orvu::Split(View(*item), View(kFieldSeparator));
-  if (pieces.size() < 2) return;
-  CopyCut(pieces[0], first);
-  CopyCut(pieces[1], second);
+  orvu::AtExportBoundary([&] {
+    const std::optional<orvu::WideString> item = orvu::RewardItemAt(index);
+    if (!item || first == nullptr || second == nullptr) return;
+    std::fill_n(first, 4, NetChar{0});
+    std::fill_n(second, 4, NetChar{0});
+    // The item already ends with its separator, so no separator is appended.
+    using View = std::basic_string_view<NetChar>;
+    const auto pieces = orvu::Split(View(*item), View(kFieldSeparator));
+    if (pieces.size() < 2) return;
+    CopyCut(pieces[0], first);
+    CopyCut(pieces[1], second);
+  });
 }

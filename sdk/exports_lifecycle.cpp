@@ -1,16 +1,23 @@
 // NetSDK_Init, NetSDK_CleanUp and the two empty exports.
 #include "orvumember/netsdk.h"
+#include "sdk/export_boundary.h"
 #include "sdk/manager.h"
 #include "sdk/host_delivery.h"
 
 NETSDK_API void NetSDK_Init(NetChar* title) {
-  // The title first: the start-up's reward fetch may report before the
-  // manager's creation has even returned.
-  orvu::SetHostWindowTitle(title);
-  orvu::CNet_Manager::CreateInstance();
+  orvu::AtExportBoundary([&] {
+    // The title first: the start-up's reward fetch may report before the
+    // manager's creation has even returned.
+    orvu::SetHostWindowTitle(title);
+    orvu::CNet_Manager::CreateInstance();
+  });
 }
 
-NETSDK_API void NetSDK_CleanUp() { orvu::CNet_Manager::DestroyInstance(); }
+NETSDK_API void NetSDK_CleanUp() {
+  orvu::AtExportBoundary([&] {
+    orvu::CNet_Manager::DestroyInstance();
+  });
+}
 
 NETSDK_API void NetSDK_Bind_Mid() {}
 

@@ -1,23 +1,30 @@
 // Membership record exports.
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
+#include "sdk/export_boundary.h"
 #include "sdk/manager.h"
 #include "workers/current_user.h"
 
 // Sends the identifier it is given, not the current user identifier.
 NETSDK_API void NetSDK_GetUserInfo(const NetChar* userId) {
-  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
-    manager->UserInfo()->Request(orvu::AnsiFromExport(userId));
-  }
+  orvu::AtExportBoundary([&] {
+    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+      manager->UserInfo()->Request(orvu::AnsiFromExport(userId));
+    }
+  });
 }
 
 // Needs no manager: it only replaces the current user identifier.
 NETSDK_API void NetSDK_SetUserID(const NetChar* userId) {
-  orvu::SetCurrentUserId(orvu::AnsiFromExport(userId));
+  orvu::AtExportBoundary([&] {
+    orvu::SetCurrentUserId(orvu::AnsiFromExport(userId));
+  });
 }
 
 NETSDK_API void NetSDK_GetOfficeUserInfo(const NetChar* userId) {
-  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
-    manager->OfficeUserInfo()->Request(orvu::AnsiFromExport(userId));
-  }
+  orvu::AtExportBoundary([&] {
+    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+      manager->OfficeUserInfo()->Request(orvu::AnsiFromExport(userId));
+    }
+  });
 }

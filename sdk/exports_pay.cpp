@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "codec/crypto.h"
+#include "sdk/export_boundary.h"
 #include "workers/request_fields.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
@@ -26,12 +27,16 @@ orvu::WideString BuildCryptoText(const std::string& packageId) {
 
 // The payment page address does not carry the package.
 NETSDK_API void NetSDK_Pay(const NetChar* /*packageId*/) {
-  if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) manager->Pay()->RequestPage();
+  orvu::AtExportBoundary([&] {
+    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) manager->Pay()->RequestPage();
+  });
 }
 
 NETSDK_API void NetSDK_GetCrypto(NetChar* const output, const NetChar* packageId) {
-  if (output == nullptr) return;
-  const orvu::WideString text = BuildCryptoText(orvu::AnsiFromExport(packageId));
-  // The terminator is part of the copy.
-  std::copy_n(text.c_str(), text.size() + 1, output);
+  orvu::AtExportBoundary([&] {
+    if (output == nullptr) return;
+    const orvu::WideString text = BuildCryptoText(orvu::AnsiFromExport(packageId));
+    // The terminator is part of the copy.
+    std::copy_n(text.c_str(), text.size() + 1, output);
+  });
 }

@@ -4,34 +4,39 @@
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "sdk/browser_handoff.h"
+#include "sdk/export_boundary.h"
 #include "sdk/manager.h"
 
 static_assert(NETSDK_GETURL_BUFFER_CAPACITY >= sizeof("user_error"),
               "the buffer must at least hold the error payload");
 
 NETSDK_API void NetSDK_Third_Login(THIRD_LOGIN_WAY way) {
-  orvu::CNet_Manager* manager = orvu::ManagerPointer();
-  if (manager && manager->Third()) manager->Third()->StartLogin(way);
+  orvu::AtExportBoundary([&] {
+    orvu::CNet_Manager* manager = orvu::ManagerPointer();
+    if (manager && manager->Third()) manager->Third()->StartLogin(way);
+  });
 }
 
 NETSDK_API _MSG_BROWSER NetSDK_GetUrl(NetChar* address, NetChar* const buffer) {
-  using orvu::WideString;
-  // Without a buffer nothing can be reported, so nothing is taken over.
-  const std::size_t capacity = buffer ? NETSDK_GETURL_BUFFER_CAPACITY : 0;
-  if (buffer) buffer[0] = 0;
+  return orvu::AtExportBoundary(MSG_BROWSER_NONE, [&] {
+    using orvu::WideString;
+    // Without a buffer nothing can be reported, so nothing is taken over.
+    const std::size_t capacity = buffer ? NETSDK_GETURL_BUFFER_CAPACITY : 0;
+    if (buffer) buffer[0] = 0;
 
-  // Browsers report percent-encoded ASCII, which this leaves as it is.
-  const WideString text = orvu::Utf8ToWide(orvu::WideToAnsi(orvu::WideFromExport(address)));
-  const _MSG_BROWSER kind = orvu::ClassifyBrowserAddress(text);
-  WideString payload;
-  switch (kind) {
-    case MSG_BROWSER_PAY_SUCCESS: payload = orvu::ReadPayPageAddress(text); break;
-    case MSG_BROWSER_QQ_LOGIN:
-    case MSG_BROWSER_WEIXIN_LOGIN: payload = orvu::ReadLoginPageAddress(text, capacity); break;
-    default: break;
-  }
-  // A payload is never cut inside a field: one that does not fit is not
-  // written at all (a login one has become "user_error" already).
-  if (payload.size() < capacity) std::copy_n(payload.c_str(), payload.size() + 1, buffer);
-  return kind;
+    // Browsers report percent-encoded ASCII, which this leaves as it is.
+    const WideString text = orvu::Utf8ToWide(orvu::WideToAnsi(orvu::WideFromExport(address)));
+    const _MSG_BROWSER kind = orvu::ClassifyBrowserAddress(text);
+    WideString payload;
+    switch (kind) {
+      case MSG_BROWSER_PAY_SUCCESS: payload = orvu::ReadPayPageAddress(text); break;
+      case MSG_BROWSER_QQ_LOGIN:
+      case MSG_BROWSER_WEIXIN_LOGIN: payload = orvu::ReadLoginPageAddress(text, capacity); break;
+      default: break;
+    }
+    // A payload is never cut inside a field: one that does not fit is not
+    // written at all (a login one has become "user_error" already).
+    if (payload.size() < capacity) std::copy_n(payload.c_str(), payload.size() + 1, buffer);
+    return kind;
+  });
 }

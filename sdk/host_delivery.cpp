@@ -17,12 +17,7 @@ struct LastOutcome {
   std::shared_ptr<const Outcome> outcome;
 };
 
-}  // namespace
-
-void SetHostWindowTitle(const NetChar* title) { g_title.store(title); }
-const NetChar* HostWindowTitle() { return g_title.load(); }
-
-bool SendToHost(const Outcome& outcome) {
+bool Send(const Outcome& outcome, std::shared_ptr<const void> payload) {
   // The user is gone whether or not the host hears of it.
   if (outcome.message == WM_NETSDK_LOGGED_OUT) SetCurrentUserId(std::string());
   const std::uintptr_t wParam =
@@ -32,7 +27,20 @@ bool SendToHost(const Outcome& outcome) {
   if (title == nullptr || title[0] == 0) return false;
   const platform::WindowHandle window = platform::FindWindowByTitle(title);
   if (window == 0) return false;
-  return platform::SendMessageAbortIfHung(window, outcome.message, wParam, outcome.lParam);
+  return platform::SendMessageAbortIfHung(window, outcome.message, wParam, outcome.lParam,
+                                          std::move(payload));
+}
+
+}  // namespace
+
+void SetHostWindowTitle(const NetChar* title) { g_title.store(title); }
+const NetChar* HostWindowTitle() { return g_title.load(); }
+
+bool SendToHost(const Outcome& outcome) { return Send(outcome, nullptr); }
+
+bool SendToHost(std::shared_ptr<const Outcome> outcome) {
+  const Outcome& sent = *outcome;
+  return Send(sent, outcome->text ? std::move(outcome) : nullptr);
 }
 
 OutcomeSink HostDelivery::SinkFor(AtCleanUp rule) {
@@ -46,7 +54,7 @@ OutcomeSink HostDelivery::SinkFor(AtCleanUp rule) {
         std::lock_guard guard(last->lock);
         last->outcome = kept;
       }
-      SendToHost(*kept);
+      SendToHost(kept);
     }
   };
 }

@@ -6,6 +6,7 @@
 #define ORVU_SDK_HOST_DELIVERY_H
 
 #include <atomic>
+#include <memory>
 
 #include "orvumember/netsdk.h"
 #include "workers/outcome.h"
@@ -21,6 +22,9 @@ const NetChar* HostWindowTitle();
 // title, no such window, a hung window). WM_NETSDK_LOGGED_OUT forgets the
 // current user whether or not the host hears of it.
 bool SendToHost(const Outcome& outcome);
+// The same for an outcome whose text must outlive a send that gave up:
+// the platform keeps it while the host's procedure may still read it.
+bool SendToHost(std::shared_ptr<const Outcome> outcome);
 
 class HostDelivery {
  public:

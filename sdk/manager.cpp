@@ -38,6 +38,8 @@ CNet_Manager* CNet_Manager::CreateInstance() {
 void CNet_Manager::DestroyInstance() {
   g_managerPointer.store(nullptr);
   std::unique_ptr<CNet_Manager>(std::exchange(g_instance, nullptr)).reset();
+  // No thread of the library sends any more.
+  platform::ReleaseAbandonedPayloads();
 }
 
 bool CNet_Manager::StartUp() {

@@ -26,6 +26,9 @@ struct PendingMessage {
   std::uint32_t message = 0;
   std::uintptr_t wParam = 0;
   std::intptr_t lParam = 0;
+  // What wParam or lParam point to: it goes with the message, so the
+  // procedure can read it even after its sender has given up.
+  std::shared_ptr<const void> payload;
   bool started = false;
   bool done = false;
   // Only this message's sender waits on it: a finished message wakes its
@@ -137,7 +140,7 @@ WindowHandle FindWindowByTitle(const NetChar* title) {
 }
 
 bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uintptr_t wParam,
-                            std::intptr_t lParam) {
+                            std::intptr_t lParam, std::shared_ptr<const void> payload) {
   std::unique_lock guard(Table().lock);
   std::shared_ptr<Window> window = Lookup(handle);
   if (!window) return false;
@@ -155,6 +158,7 @@ bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uin
   pending->message = message;
   pending->wParam = wParam;
   pending->lParam = lParam;
+  pending->payload = std::move(payload);
   // An event-driven owner was idle in its own loop until now: the hung
   // threshold counts from the moment a message waits for it.
   if (window->eventDriven && window->queue.empty()) window->lastActivity = Clock::now();
@@ -187,6 +191,10 @@ bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uin
   }
   return true;
 }
+
+// A message whose sender gave up either never reaches the procedure or
+// holds its own payload until the procedure returns: nothing is left.
+void ReleaseAbandonedPayloads() {}
 
 }  // namespace orvu::platform
 

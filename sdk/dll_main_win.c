@@ -20,8 +20,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
       OPENSSL_thread_stop();
       break;
     case DLL_PROCESS_DETACH:
-      /* At process exit (reserved not null) the system reclaims everything;
-         only an unload by FreeLibrary cleans up. */
+      /* At process exit (reserved not null) the system reclaims everything
+         and nothing here waits for the library's threads (the runtime's
+         exit handlers of the DLL destroy no state those threads use); only
+         an unload by FreeLibrary cleans up. */
       if (reserved == NULL) OPENSSL_cleanup();
       break;
     default:

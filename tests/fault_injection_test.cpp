@@ -5,11 +5,6 @@
 // a fraction of a second.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -27,6 +22,7 @@
 #include "platform/platform.h"
 #include "workers/current_user.h"
 #include "tests/support/local_server.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/unresolvable.h"
@@ -319,32 +315,6 @@ std::vector<std::string> OneByteEach(const std::string& body) {
   return pieces;
 }
 
-// A port on which nothing listens: bound, never listening, so every
-// connection to it is refused for as long as the socket stays open.
-class RefusingPort {
- public:
-  RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
-  }
-  ~RefusingPort() {
-    if (socket_ >= 0) ::close(socket_);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  int Port() const { return port_; }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
-
 // The three services under two roots ("scheme://host:port/").
 ServiceEndpoints EndpointsAt(const std::string& passportRoot, const std::string& otherRoot) {
   return ServiceEndpoints{passportRoot + "passport/", otherRoot + "pay/", otherRoot + "reader/",
@@ -380,7 +350,7 @@ class FaultTableTest : public testing::LibraryTest,
 
   unsigned divisor_ = kDivisor;
   std::unique_ptr<LocalServer> server_;
-  std::unique_ptr<RefusingPort> refusing_;
+  std::unique_ptr<testing::LoopbackPort> refusing_;
 };
 
 void FaultTableTest::Arrange(Fault fault, const VictimInfo& info, int times) {
@@ -403,7 +373,7 @@ void FaultTableTest::Arrange(Fault fault, const VictimInfo& info, int times) {
 
   switch (fault) {
     case Fault::RefusedConnection: {
-      refusing_ = std::make_unique<RefusingPort>();
+      refusing_ = std::make_unique<testing::LoopbackPort>(testing::LoopbackPort::Mode::Refusing);
       ASSERT_NE(refusing_->Port(), 0);
       const std::string port = std::to_string(refusing_->Port());
       OverrideEndpointsForTesting(

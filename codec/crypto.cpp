@@ -110,20 +110,22 @@ class PublicKeyCache {
   std::size_t size_ = 0;
 };
 
+// Never destroyed, like what follows: worker threads still encrypt while a
+// host that left main without NetSDK_CleanUp runs its exit handlers.
 PublicKeyCache& KeyCache() {
-  static PublicKeyCache cache;
-  return cache;
+  static auto* cache = new PublicKeyCache;
+  return *cache;
 }
 
 // MD5 and AES-256-CBC fetched from the provider once, not looked up again
 // by every digest and every rebuild of the modulus.
 const EVP_MD* Md5() {
-  static const MdPtr md5(EVP_MD_fetch(nullptr, "MD5", nullptr));
+  static const MdPtr& md5 = *new MdPtr(EVP_MD_fetch(nullptr, "MD5", nullptr));
   return md5.get();
 }
 
 const EVP_CIPHER* Aes256Cbc() {
-  static const CipherPtr aes(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
+  static const CipherPtr& aes = *new CipherPtr(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
   return aes.get();
 }
 

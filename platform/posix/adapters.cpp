@@ -240,9 +240,11 @@ class RouteSocket {
   std::vector<char> buffer_;
 };
 
+// Never destroyed: machine identifiers are still built while a host that
+// left main without NetSDK_CleanUp runs its exit handlers.
 RouteSocket& KeptSocket() {
-  static RouteSocket socket;
-  return socket;
+  static auto* socket = new RouteSocket;
+  return *socket;
 }
 
 std::optional<IndexedAdapters> LinksFromKernel() { return KeptSocket().DumpLinks(); }

@@ -146,17 +146,19 @@ gboolean Browser::OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* 
                               GTlsCertificateFlags, gpointer self) {
   auto* browser = static_cast<Browser*>(self);
   browser->loadFailed_ = true;
-  // Only a certificate that the configured authority signed is let in, and
-  // only for the host that presented it.
+  // Only a certificate that the configured authority signed for this very
+  // host is let in, and only for that host.
   bool trusted = false;
-  if (!browser->trustedCaFile_.empty()) {
+  GSocketConnectable* identity = g_network_address_parse_uri(uri, 443, nullptr);
+  if (!browser->trustedCaFile_.empty() && identity != nullptr) {
     GTlsCertificate* authority =
         g_tls_certificate_new_from_file(browser->trustedCaFile_.c_str(), nullptr);
     if (authority != nullptr) {
-      trusted = g_tls_certificate_verify(certificate, nullptr, authority) == 0;
+      trusted = g_tls_certificate_verify(certificate, identity, authority) == 0;
       g_object_unref(authority);
     }
   }
+  if (identity != nullptr) g_object_unref(identity);
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (trusted && parsed != nullptr && g_uri_get_host(parsed) != nullptr) {
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),

@@ -3,6 +3,7 @@
 # roots in the build tree that hold just those folders), so an include of a
 # higher layer fails to build:
 #   platform <- codec <- net, data <- workers <- sdk
+#   platform <- diag <- net (the diagnostic log, which net and all above it use)
 # The shared library exports from them only what carries NETSDK_API.
 set(ORVU_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layer-roots)
 
@@ -28,7 +29,8 @@ target_include_directories(orvu_platform PUBLIC $<BUILD_INTERFACE:${PROJECT_SOUR
 target_compile_definitions(orvu_platform PUBLIC ORVUMEMBER_BUILDING)
 orvu_add_layer(codec SOURCES ${ORVU_GENERATED_SOURCES} DEPENDS orvu_platform
   PRIVATE_LINKS OpenSSL::Crypto)
-orvu_add_layer(net DEPENDS orvu_codec PRIVATE_LINKS CURL::libcurl)
+orvu_add_layer(diag DEPENDS orvu_platform)
+orvu_add_layer(net DEPENDS orvu_codec orvu_diag PRIVATE_LINKS CURL::libcurl)
 orvu_add_layer(data DEPENDS orvu_codec PRIVATE_LINKS cjson)
 orvu_add_layer(workers DEPENDS orvu_net orvu_data)
 orvu_add_layer(sdk DEPENDS orvu_workers PRIVATE_LINKS CURL::libcurl)

@@ -4,6 +4,7 @@
 
 #include "net/easy_handle.h"
 #include "net/multipart_form.h"
+#include "net/transfer_log.h"
 #include "net/url_text.h"
 
 namespace orvu {
@@ -27,7 +28,10 @@ TransferResult PerformGet(const std::string& url, std::size_t maxBytes, Take tak
   TransferGuard guard([&](std::string_view piece) { return take(handle.get(), piece); }, maxBytes);
   ApplyTransferOptions(handle.get(), escaped, Transport::kGetTimeout, guard);
   curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
-  const TransferResult result = ResultOf(curl_easy_perform(handle.get()));
+  TransferLog log(handle.get(), "GET", escaped);
+  const CURLcode code = curl_easy_perform(handle.get());
+  log.Ended(code);
+  const TransferResult result = ResultOf(code);
   if (finalStatus) *finalStatus = ResponseCode(handle.get());
   return result;
 }
@@ -104,7 +108,10 @@ TransferResult Transport::PostForm(const std::string& url, const std::string& su
   ApplyTransferOptions(handle.get(), url, kPostTimeout, guard);
   curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
-  const TransferResult result = ResultOf(curl_easy_perform(handle.get()));
+  TransferLog log(handle.get(), "POST", url);
+  const CURLcode code = curl_easy_perform(handle.get());
+  log.Ended(code);
+  const TransferResult result = ResultOf(code);
   return result == TransferResult::HostNotResolved ? TransferResult::Failed : result;
 }
 

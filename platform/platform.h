@@ -197,6 +197,13 @@ class CriticalSection {
 
 void SleepMs(std::uint32_t milliseconds);
 
+// The system's id of the calling thread (what a debugger or `top -H` shows).
+std::uint64_t CurrentThreadId();
+
+// --- Environment ---------------------------------------------------------------------------
+// A variable of the process environment (UTF-8 on Linux); nullopt when unset.
+std::optional<WideString> EnvironmentVariable(const char* name);
+
 // --- Clock -------------------------------------------------------------------------------
 // The current local time, broken down (thread-safe).
 std::tm LocalTimeNow();

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "sdk/message_log.h"
 #include "workers/current_user.h"
 
 namespace orvu {
@@ -17,18 +18,28 @@ struct LastOutcome {
   std::shared_ptr<const Outcome> outcome;
 };
 
+Delivery SendToWindow(const Outcome& outcome, std::uintptr_t wParam,
+                      std::shared_ptr<const void> payload) {
+  // A null or empty title names no window; never look one up by it.
+  const NetChar* title = g_title.load();
+  if (title == nullptr || title[0] == 0) return Delivery::NoTitle;
+  const platform::WindowHandle window = platform::FindWindowByTitle(title);
+  if (window == 0) return Delivery::NoWindow;
+  return platform::SendMessageAbortIfHung(window, outcome.message, wParam, outcome.lParam,
+                                          std::move(payload))
+             ? Delivery::Delivered
+             : Delivery::WindowHung;
+}
+
 bool Send(const Outcome& outcome, std::shared_ptr<const void> payload) {
   // The user is gone whether or not the host hears of it.
   if (outcome.message == WM_NETSDK_LOGGED_OUT) SetCurrentUserId(std::string());
   const std::uintptr_t wParam =
       outcome.text ? reinterpret_cast<std::uintptr_t>(outcome.text->c_str()) : outcome.wParam;
-  // A null or empty title names no window; never look one up by it.
-  const NetChar* title = g_title.load();
-  if (title == nullptr || title[0] == 0) return false;
-  const platform::WindowHandle window = platform::FindWindowByTitle(title);
-  if (window == 0) return false;
-  return platform::SendMessageAbortIfHung(window, outcome.message, wParam, outcome.lParam,
-                                          std::move(payload));
+  const Delivery delivery = SendToWindow(outcome, wParam, std::move(payload));
+  LogMessage(outcome.message, wParam, outcome.lParam, outcome.text ? outcome.text->c_str() : nullptr,
+             delivery);
+  return delivery == Delivery::Delivered;
 }
 
 }  // namespace
@@ -47,7 +58,11 @@ OutcomeSink HostDelivery::SinkFor(AtCleanUp rule) {
   auto last = std::make_shared<LastOutcome>();
   return [this, rule, last](Outcomes outcomes) {
     for (Outcome& outcome : outcomes) {
-      if (rule == AtCleanUp::Silent && cleaningUp_.load()) return;
+      if (rule == AtCleanUp::Silent && cleaningUp_.load()) {
+        LogMessage(outcome.message, outcome.wParam, outcome.lParam,
+                   outcome.text ? outcome.text->c_str() : nullptr, Delivery::AtCleanUp);
+        continue;  // and so is every one after it
+      }
       auto kept = std::make_shared<const Outcome>(std::move(outcome));
       {
         // The previous text goes once nothing sends it any more.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -505,6 +506,22 @@ TEST_F(ToolTest, FailuresAndSilenceHaveTheirExitCodes) {
   EXPECT_NE(silent.err.find("no answer within"), std::string::npos);
 }
 
+// --log turns the library's diagnostic log on for any command.
+TEST_F(ToolTest, LogOptionWritesTheLibrarysLog) {
+  StartServices();  // waits until the ports are free
+  StopServices();
+  const std::string log = (folder_ / "orvu.log").string();
+  const auto refused = Run({"--log", log, "check-email", "a@orvu.test"});
+  EXPECT_EQ(refused.exitCode, 3) << Describe(refused);
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("] log-opened level=info"), std::string::npos) << text;
+  EXPECT_NE(text.find(" transfer op=check-email service=passport"), std::string::npos) << text;
+  EXPECT_NE(text.find(" curl=7 "), std::string::npos) << text;
+  EXPECT_NE(text.find(" message WM_NETSDK_FAILED "), std::string::npos) << text;
+  EXPECT_EQ(text.find("a@orvu.test"), std::string::npos) << text;
+}
+
 TEST_F(ToolTest, DemoRunsTheWholeJourney) {
   // The demo starts the services itself, on the same ports.
   StartServices();
@@ -561,6 +578,8 @@ TEST(ToolArgumentsTest, BadArgumentsGetAClearMessage) {
       {{"register", "a", "b", "--nickname"}, 2, "--nickname needs a value"},
       {{"--timeout", "soon", "rewards"}, 2, "--timeout must be a number"},
       {{"--timeout"}, 2, "--timeout needs a value"},
+      {{"--log", "rewards"}, 2, "missing command"},
+      {{"--log=", "rewards"}, 2, "--log needs a file name"},
       {{"login", "a", "b", "--watch-for", "3"}, 2, "--watch-for needs --watch"},
       {{"third-login", "icq"}, 2, "qq or weixin"},
       {{"feedback", "hi", "--file", missing}, 2, "cannot read file '" + missing + "'"},

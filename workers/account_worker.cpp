@@ -25,6 +25,22 @@ std::string SecondField(const std::string& answer) {
   return fields.size() >= 2 ? fields[1] : std::string();
 }
 
+// The operation as the diagnostic log names it.
+diag::Literal OperationName(AccountOperation operation) {
+  switch (operation) {
+    case AccountOperation::RegKey:
+    case AccountOperation::Reg: return "register";
+    case AccountOperation::LoginKey:
+    case AccountOperation::Login: return "login";
+    case AccountOperation::FindPwd: return "get-code";
+    case AccountOperation::ResetPwd: return "reset-password";
+    case AccountOperation::CheckEmail: return "check-email";
+    case AccountOperation::Logout: return "logout";
+    case AccountOperation::Verify: break;
+  }
+  return "verify";
+}
+
 std::uint32_t ResultMessage(AccountOperation operation) {
   switch (operation) {
     case AccountOperation::Reg: return WM_NETSDK_REGISTER;
@@ -103,7 +119,8 @@ void CNet_Email::Dispatch(AccountOperation operation, const FieldWriter& store) 
     request.fields = fields_;
   }
   if (!AccountRequestPath(operation)) return;
-  if (!queue_.Post([this, request = std::move(request)] { deliver_(request.Run(transport_)); })) {
+  if (!queue_.Post(OperationName(operation),
+                   [this, request = std::move(request)] { deliver_(request.Run(transport_)); })) {
     deliver_({UnstartedTransfer()});
   }
 }

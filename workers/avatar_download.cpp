@@ -4,6 +4,7 @@
 
 #include "codec/crypto.h"
 #include "codec/hex_text.h"
+#include "diag/operation_scope.h"
 #include "platform/platform.h"
 #include "workers/third_login_worker.h"
 
@@ -63,6 +64,7 @@ WideString CNet_Third::DownloadAvatar(const std::string& pictureAddress,
   if (!folder) return WideString();
   CreateFolderChain(*folder);
   const WideString path = FileInFolder(*folder, userId);
+  const diag::OperationScope operation("account-picture");
   // Written beside the picture and put in its place only once whole, so a
   // failed download leaves the earlier picture as it was.
   const WideString part = path + NETSDK_TEXT(".") + AnsiToWide(RandomHex()) + NETSDK_TEXT(".part");

@@ -35,7 +35,7 @@ void CNet_Feedback::Submit(WideString feedback, WideString contact) {
   }
   submission->feedback = std::move(feedback);
   submission->contact = std::move(contact);
-  const bool posted = submissions_.Post([this, submission] {
+  const bool posted = submissions_.Post("feedback", [this, submission] {
     // The start is the host's to hear before the uploads begin.
     deliver_({Stage(kSubmitStarted)});
     submission->Upload(transport_);

@@ -33,8 +33,10 @@ std::string CMembershipRecordWorker::BuildQuery(const std::string& userId) const
 }
 
 void CMembershipRecordWorker::Request(std::string userId) {
+  const diag::Literal name =
+      form_.service == Form::Service::Reader ? diag::Literal("user-info") : "office-user-info";
   // The encrypted query is built on the queue's thread: the export only queues.
-  const bool posted = queue_.Post([this, userId = std::move(userId)] {
+  const bool posted = queue_.Post(name, [this, userId = std::move(userId)] {
     deliver_(RecordRequest{&form_, BuildQuery(userId)}.Run(transport_));
   });
   if (!posted) deliver_({UnstartedTransfer()});

@@ -3,11 +3,13 @@
 #include <mutex>
 #include <system_error>
 
+#include "diag/operation_scope.h"
+
 namespace orvu {
 
 OperationQueue::~OperationQueue() { Close(); }
 
-bool OperationQueue::Post(Operation operation) {
+bool OperationQueue::Post(diag::Literal name, Operation operation) {
   {
     std::lock_guard guard(lock_);
     if (closed_) return true;
@@ -20,11 +22,11 @@ bool OperationQueue::Post(Operation operation) {
       }
     }
     if (running_) {
-      waiting_.push_back(std::move(operation));
+      waiting_.push_back({name, std::move(operation)});
       return true;
     }
     running_ = true;
-    handedOver_ = std::move(operation);
+    handedOver_ = {name, std::move(operation)};
   }
   wake_.notify_one();
   return true;
@@ -33,14 +35,17 @@ bool OperationQueue::Post(Operation operation) {
 void OperationQueue::Serve() {
   std::unique_lock guard(lock_);
   for (;;) {
-    wake_.wait(guard, [this] { return handedOver_ != nullptr || closed_; });
+    wake_.wait(guard, [this] { return handedOver_.run != nullptr || closed_; });
     // A closed queue still runs what was handed over before the close.
-    while (handedOver_) {
-      Operation next = std::move(handedOver_);
-      handedOver_ = nullptr;
+    while (handedOver_.run) {
+      Named next = std::move(handedOver_);
+      handedOver_.run = nullptr;
       guard.unlock();
-      next();
-      next = nullptr;  // what it holds goes on this thread, outside the lock
+      {
+        const diag::OperationScope scope(next.name);
+        next.run();
+      }
+      next.run = nullptr;  // what it holds goes on this thread, outside the lock
       guard.lock();
       if (!waiting_.empty() && (!closed_ || finishing_)) {
         handedOver_ = std::move(waiting_.front());
@@ -57,6 +62,11 @@ void OperationQueue::Stop() {
   std::lock_guard guard(lock_);
   closed_ = true;
   finishing_ = false;
+  if (diag::Enabled(diag::Level::Info)) {
+    for (const Named& dropped : waiting_) {
+      diag::LogLine(diag::Level::Info, "dropped").Name("op", dropped.name).Name("reason", "clean-up");
+    }
+  }
   waiting_.clear();
 }
 

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 
+#include "diag/log_line.h"
 #include "platform/platform.h"
 
 namespace orvu {
@@ -22,6 +23,11 @@ namespace orvu {
 class OperationQueue {
  public:
   using Operation = std::function<void()>;
+  // A posted operation and its name in the diagnostic log.
+  struct Named {
+    diag::Literal name;
+    Operation run;
+  };
 
   OperationQueue() = default;
   ~OperationQueue();
@@ -31,8 +37,10 @@ class OperationQueue {
   // Queues an operation; ignored once the queue is stopped or closed.
   // False when the queue has no thread and none can be started: the
   // operation will never run, nothing counts as running, and a later post
-  // tries again.
-  [[nodiscard]] bool Post(Operation operation);
+  // tries again. `name` names it in the diagnostic log's lines about it and
+  // its transfers.
+  [[nodiscard]] bool Post(diag::Literal name, Operation operation);
+  [[nodiscard]] bool Post(Operation operation) { return Post("-", std::move(operation)); }
   // Drops the operations that wait behind the running one and takes no
   // more; the running one goes on. Never waits.
   void Stop();
@@ -49,8 +57,8 @@ class OperationQueue {
   platform::CriticalSection lock_;
   std::condition_variable_any wake_;  // the thread waits on it for work or the close
   std::condition_variable_any idle_;  // signalled when the last operation has ended
-  std::deque<Operation> waiting_;
-  Operation handedOver_;  // the next to run, already the thread's
+  std::deque<Named> waiting_;
+  Named handedOver_{"-", nullptr};  // the next to run, already the thread's
   bool running_ = false;  // an operation is handed over or runs
   bool closed_ = false;
   bool finishing_ = false;  // closed, but what waits still runs

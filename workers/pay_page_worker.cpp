@@ -24,7 +24,7 @@ void CNet_Pay::RequestPage() {
     deliver_({Outcome::Text(WM_NETSDK_WEBPAGE, AnsiToWide(address), kPaymentPageStage)});
   };
   // Nothing can fail here: without a thread the address goes out at once.
-  if (!messages_.Post(page)) page();
+  if (!messages_.Post("pay-page", page)) page();
 }
 
 }  // namespace orvu

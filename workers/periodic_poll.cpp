@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "diag/operation_scope.h"
 #include "workers/poll_timer_gate.h"
 
 namespace orvu {
@@ -82,7 +83,10 @@ void CNet_Poll::TimerProcedure(void* token) {
 
 void CNet_Poll::RunStep(Watch watch) {
   // The timer's thread waits for its step; the step's thread is joined here.
-  platform::Thread step([this, watch] { deliver_(PollOnce(watch)); });
+  platform::Thread step([this, watch] {
+    const diag::OperationScope operation("login-poll");
+    deliver_(PollOnce(watch));
+  });
   step.Join();
 }
 

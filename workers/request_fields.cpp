@@ -74,6 +74,14 @@ std::string EscapePlusSigns(std::string base64) {
   return base64;
 }
 
+std::span<const std::string_view> RequestFieldNames() {
+  static constexpr std::string_view kNames[] = {
+      "mid",      "os",       "email",    "ver",    "ch",       "reg_type", "password",
+      "product",  "nickname", "reg_key",  "log_key", "state",   "userid",   "log_type",
+      "validatecode", "newpwd", "time",   "mealid", "userInfo", "paraInfo", "flag"};
+  return kNames;
+}
+
 std::string LocalTimeText() {
   const std::tm now = platform::LocalTimeNow();
   char text[64];

@@ -4,7 +4,9 @@
 #ifndef ORVU_WORKERS_REQUEST_FIELDS_H
 #define ORVU_WORKERS_REQUEST_FIELDS_H
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace orvu {
 
@@ -18,6 +20,11 @@ enum class SigningKey {
 // The client's version and channel in the QQ/WeChat login and the pay requests.
 inline constexpr char kClientVersion[] = "1.0";
 inline constexpr char kClientChannel[] = "12310";
+
+// The names of every field a request query carries (the service's key
+// answers "reg_key", "log_key" and the login state included): what the
+// diagnostic log may name in a query's shape.
+std::span<const std::string_view> RequestFieldNames();
 
 // Appends name, "=", value, "&"; the value is inserted as it is.
 void AppendField(std::string& text, const std::string& name, const std::string& value);

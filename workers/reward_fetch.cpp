@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "codec/crypto.h"
+#include "diag/operation_scope.h"
 #include "workers/request_fields.h"
 #include "data/decimal_answer.h"
 #include "data/reward_list.h"
@@ -24,7 +25,10 @@ std::string RewardQuery() {
 
 void CNet_Feedback::StartRewardFetch() {
   try {
-    rewardFetch_ = platform::Thread([this] { deliver_(FetchRewards()); });
+    rewardFetch_ = platform::Thread([this] {
+      const diag::OperationScope operation("rewards");
+      deliver_(FetchRewards());
+    });
   } catch (const std::system_error&) {
     // As a failed transfer: the list stays as it was.
     deliver_({Stage(kRewardsFetched)});

@@ -32,7 +32,8 @@ std::string ExternalLoginQuery(const std::string& authorizeAnswer) {
 }
 
 void CNet_Third::StartLogin(THIRD_LOGIN_WAY way) {
-  if (!logins_.Post([this, login = ThirdLogin{way}] { deliver_(login.Run(transport_, loginQuery_)); })) {
+  auto login = [this, login = ThirdLogin{way}] { deliver_(login.Run(transport_, loginQuery_)); };
+  if (!logins_.Post("third-login", std::move(login))) {
     // As a failed transfer of this login reports.
     deliver_({Outcome::Failed(NETSDK_FAIL_EXTERNAL_LOGIN)});
   }

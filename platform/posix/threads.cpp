@@ -1,4 +1,6 @@
 // Threads, critical sections and sleeping on POSIX.
+#include <unistd.h>
+
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -48,5 +50,7 @@ bool CriticalSection::try_lock() { return state_->mutex.try_lock(); }
 void SleepMs(std::uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(gettid()); }
 
 }  // namespace orvu::platform

@@ -68,4 +68,6 @@ bool CriticalSection::try_lock() { return TryEnterCriticalSection(&state_->secti
 
 void SleepMs(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
+std::uint64_t CurrentThreadId() { return GetCurrentThreadId(); }
+
 }  // namespace orvu::platform

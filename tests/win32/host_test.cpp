@@ -530,6 +530,32 @@ void HungWindow(HostContext& c) {
   }
 }
 
+// ORVUMEMBER_LOG names a file (here in a folder outside the ANSI code
+// page) that the DLL writes its diagnostic log to, read at NetSDK_Init.
+void DiagnosticLog(HostContext& c) {
+  const std::wstring folder = MakeScratchFolder(L"orvu-log-\u65e5\u5fd7");
+  const std::wstring file = folder + L"\\orvumember.log";
+  SetEnvironmentVariableW(L"ORVUMEMBER_LOG", file.c_str());
+  SetEnvironmentVariableW(L"ORVUMEMBER_LOG_LEVEL", L"debug");
+  {
+    HostWindow window(L"OrvuMember host - log");
+    Session session(c, window);
+    c.lib.Login(L"log.member@orvu.test", L"not-the-password");
+    ORVU_CHECK(window.WaitFor(WM_NETSDK_LOGIN, kWait).has_value());
+  }
+  SetEnvironmentVariableW(L"ORVUMEMBER_LOG", nullptr);
+  SetEnvironmentVariableW(L"ORVUMEMBER_LOG_LEVEL", nullptr);
+  std::string log;
+  ORVU_CHECK(ReadWholeFile(file, log));
+  const auto has = [&log](const char* part) { return log.find(part) != std::string::npos; };
+  ORVU_CHECK(has("] log-opened level=debug"));
+  ORVU_CHECK(has(" transfer op=login service=passport method=GET path=/passport/officeuser_login "));
+  ORVU_CHECK(has(" status=200 "));
+  ORVU_CHECK(has(" fields=mid:32,"));
+  ORVU_CHECK(has(" message WM_NETSDK_LOGIN op=login number=34570 lParam=0 delivered"));
+  ORVU_CHECK(!has("log.member") && !has("@") && !has("not-the-password"));
+}
+
 std::vector<Scenario<HostContext>> Scenarios() {
   return {
       {"every export resolves by its decorated name", ExportsResolve},
@@ -546,6 +572,7 @@ std::vector<Scenario<HostContext>> Scenarios() {
       {"feedback with files", FeedbackWithFiles},
       {"clean-up with work in flight", CleanUpWaitsForWorkInFlight},
       {"a hung window loses the message, not the operation", HungWindow},
+      {"the diagnostic log", DiagnosticLog},
   };
 }
 

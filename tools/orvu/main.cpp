@@ -2,6 +2,7 @@
 // library, drives its exports the way the suite's executables do and
 // prints every notification that reaches its window.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@ namespace {
 using namespace orvu::tool;
 
 const char kGlobalUsage[] =
-    "usage: orvu [--json] [--library PATH] [--timeout SECONDS] COMMAND [ARGUMENTS]\n"
+    "usage: orvu [--json] [--library PATH] [--timeout SECONDS] [--log FILE] COMMAND [ARGUMENTS]\n"
     "\n"
     "  --json             one JSON object per line for every notification and result\n"
     "  --library PATH     the shared library to load (default: ORVU_LIBRARY, the installed\n"
     "                     or built liborvumember.so)\n"
     "  --timeout SECONDS  how long to wait for each answer (default 20)\n"
+    "  --log FILE         the library's diagnostic log, appended to FILE (or 'stderr'); sets\n"
+    "                     ORVUMEMBER_LOG, and ORVUMEMBER_LOG_LEVEL picks error, info or debug\n"
     "\n"
     "commands:\n";
 
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
     const std::string library = arguments.Option("--library").value_or("");
     const auto timeoutText = arguments.Option("--timeout");
     const double timeout = timeoutText ? ParseSeconds(*timeoutText, "--timeout") : 20.0;
+    const auto logFile = arguments.Option("--log");
+    if (logFile && logFile->empty()) throw UsageError("--log needs a file name or 'stderr'");
     auto name = arguments.Optional();
     if (help || !name || *name == "help") {
       if (!name && !help) throw UsageError("missing command");
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
     Output output(json);
     Context context{output, std::chrono::milliseconds(static_cast<long long>(timeout * 1000)),
                     library, nullptr};
+    // The library reads its log settings at NetSDK_Init, after this.
+    if (logFile) setenv("ORVUMEMBER_LOG", logFile->c_str(), 1);
     InstallInterruptHandler();
     return command->run(context, arguments);
   } catch (const UsageError& error) {

@@ -1,0 +1,93 @@
+// One line of the diagnostic log:
+//   2026-12-23T20:41:07.123Z error [4711] transfer op=login service=passport
+//   path=/passport/officeuser_login result=-1 curl=7 error="..." bytes=0 ms=1
+// (time in UTC, level, the system's thread id, the event, then fields).
+// Keys, events and word values must be literals known at compile time, so
+// no value a request or an answer carries can reach the log through them.
+#ifndef ORVU_DIAG_LOG_LINE_H
+#define ORVU_DIAG_LOG_LINE_H
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "diag/log.h"
+
+namespace orvu::diag {
+
+// A text fixed at compile time: an event, a key or a word value.
+class Literal {
+ public:
+  consteval Literal(const char* text) : text_(text) {}  // NOLINT: implicit on purpose
+  const char* c_str() const { return text_; }
+
+ private:
+  // A literal kept by the log itself and given back (the current operation).
+  friend Literal CurrentOperation();
+  struct Kept {};
+  constexpr Literal(Kept, const char* text) : text_(text) {}
+
+  const char* text_;
+};
+
+Literal CurrentOperation();  // diag/operation_scope.h
+
+// Measures a duration for the log; reads the clock only while logging.
+class Stopwatch {
+ public:
+  Stopwatch() {
+    if (Enabled(Level::Error)) started_ = std::chrono::steady_clock::now();
+  }
+  std::int64_t ElapsedMs() const;
+
+ private:
+  std::chrono::steady_clock::time_point started_{};
+};
+
+// Built field by field and written whole when it goes out of scope. When
+// `level` is not enabled nothing is formatted or written; a caller whose
+// arguments cost something to compute tests Enabled first.
+class LogLine {
+ public:
+  LogLine(Level level, Literal event);
+  // A line about the log itself (opened, closed): written at every level.
+  struct AboutTheLog {};
+  LogLine(AboutTheLog, Literal event);
+  ~LogLine();
+  LogLine(const LogLine&) = delete;
+  LogLine& operator=(const LogLine&) = delete;
+
+  // Whether debug detail (field names and lengths) belongs on this line.
+  static bool Detailed() { return Enabled(Level::Debug); }
+
+  LogLine& Word(Literal word);                       // a bare word: "delivered"
+  LogLine& Name(Literal key, Literal value);         // key=value
+  LogLine& Number(Literal key, std::int64_t value);  // key=-1
+  LogLine& Hex(Literal key, std::uint64_t value);    // key=0x8712
+  LogLine& Milliseconds(const Stopwatch& watch);     // ms=12
+  LogLine& Operation();                              // op=<the thread's operation>
+  // path=/passport/officeuser_login: the address without its scheme, host,
+  // port, user, query and fragment.
+  LogLine& UrlPath(std::string_view url);
+  // error="...": a library's own error message (libcurl's), on one line;
+  // anything from a "?" on is left out, as it could be a query.
+  LogLine& ErrorText(std::string_view text);
+  // fields=mid:32,email:14,flag:32: the names of the query's fields (of an
+  // address: of the part after its "?") and the lengths of their values.
+  // Only the names the log was configured with are taken for names; a piece
+  // that starts otherwise (a value holding "&") counts towards the length of
+  // the field before it.
+  LogLine& QueryShape(std::string_view query);
+
+ private:
+  LogLine(bool on, const char* label, Literal event);
+  void Key(Literal key);
+
+  bool on_;
+  std::string text_;
+};
+
+}  // namespace orvu::diag
+
+#endif

@@ -1,0 +1,15 @@
+// The process environment on POSIX: bytes, taken as UTF-8.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace orvu::platform {
+
+std::optional<WideString> EnvironmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return MultiByteToWide(kCodePageUtf8, value, std::strlen(value));
+}
+
+}  // namespace orvu::platform

@@ -1,0 +1,28 @@
+// The diagnostic log's line for each message meant for the host: its name
+// and number, lParam, the failure code of WM_NETSDK_FAILED, and whether it
+// was delivered or why not. A text payload is never written; at debug its
+// length is.
+#ifndef ORVU_SDK_MESSAGE_LOG_H
+#define ORVU_SDK_MESSAGE_LOG_H
+
+#include <cstdint>
+
+#include "orvumember/netsdk.h"
+
+namespace orvu {
+
+enum class Delivery {
+  Delivered,
+  NoTitle,     // NetSDK_Init had a null or empty title: nothing is ever sent
+  NoWindow,    // no window has that title now
+  WindowHung,  // the window's thread counts as hung: the send gave up
+  AtCleanUp,   // the clean-up silences this worker's outcomes
+};
+
+// `text` is the payload in wParam, or null when wParam carries none.
+void LogMessage(std::uint32_t number, std::uintptr_t wParam, std::intptr_t lParam,
+                const NetChar* text, Delivery delivery);
+
+}  // namespace orvu
+
+#endif

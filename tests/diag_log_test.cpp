@@ -1,0 +1,230 @@
+// The diagnostic log's sink and line format: its settings, its levels,
+// whole lines from many threads, and the reductions that keep values out
+// (an address's path only, libcurl's text without a query, field names
+// and lengths).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "diag/log.h"
+#include "diag/log_line.h"
+#include "tests/support/scoped_environment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvu::diag::Level;
+using orvu::diag::LogLine;
+using orvu::testing::ScopedEnvironment;
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The query field names debug lines may name.
+constexpr std::string_view kFieldNames[] = {"mid", "email", "pwd", "flag"};
+
+class DiagLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvu-diag-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    file_ = folder_ / "orvumember.log";
+  }
+  void TearDown() override {
+    orvu::diag::CloseLog();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  // Opens the log as NetSDK_Init does, from the environment.
+  void Open(const std::optional<std::string>& target, const std::optional<std::string>& level) {
+    ScopedEnvironment log("ORVUMEMBER_LOG", target);
+    ScopedEnvironment logLevel("ORVUMEMBER_LOG_LEVEL", level);
+    orvu::diag::ConfigureLogFromEnvironment(kFieldNames);
+  }
+  // One line of each level, then closed.
+  std::vector<std::string> WriteOneOfEach() {
+    LogLine(Level::Error, "event-error");
+    LogLine(Level::Info, "event-info");
+    LogLine(Level::Debug, "event-debug");
+    orvu::diag::CloseLog();
+    return ReadLines(file_);
+  }
+
+  fs::path folder_;
+  fs::path file_;
+};
+
+TEST_F(DiagLogTest, WithoutTheVariableNothingIsWritten) {
+  Open(std::nullopt, "debug");
+  EXPECT_FALSE(orvu::diag::Enabled(Level::Error));
+  LogLine(Level::Error, "event-error").Number("status", 500);
+  Open("", "debug");  // set but empty: off as well
+  EXPECT_FALSE(orvu::diag::Enabled(Level::Error));
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(DiagLogTest, TheLevelPicksWhichLinesAreWritten) {
+  struct Case {
+    std::optional<std::string> level;
+    std::vector<std::string> events;  // after log-opened
+    std::string opened;
+  };
+  const Case cases[] = {
+      {std::nullopt, {"event-error", "event-info"}, "level=info"},
+      {"error", {"event-error"}, "level=error"},
+      {"info", {"event-error", "event-info"}, "level=info"},
+      {"debug", {"event-error", "event-info", "event-debug"}, "level=debug"},
+      {"verbose", {"event-error", "event-info"}, "level=info unknown-level-setting-taken-as-info"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(file_);
+    Open(file_.string(), c.level);
+    const auto lines = WriteOneOfEach();
+    ASSERT_EQ(lines.size(), c.events.size() + 2) << c.level.value_or("(unset)");
+    EXPECT_NE(lines[0].find(" info  ["), std::string::npos) << lines[0];  // whatever the level
+    EXPECT_NE(lines[0].find("log-opened " + c.opened), std::string::npos) << lines[0];
+    for (std::size_t i = 0; i < c.events.size(); ++i) {
+      EXPECT_TRUE(lines[i + 1].ends_with("] " + c.events[i])) << lines[i + 1];
+    }
+    EXPECT_TRUE(lines.back().ends_with("] log-closed")) << lines.back();
+  }
+}
+
+TEST_F(DiagLogTest, ALineHasTimeLevelThreadEventAndFields) {
+  Open(file_.string(), "info");
+  orvu::diag::Stopwatch watch;
+  LogLine(Level::Error, "transfer")
+      .Name("op", "login")
+      .Number("status", 500)
+      .Hex("message", 0x8712)
+      .Word("delivered")
+      .Milliseconds(watch);
+  orvu::diag::CloseLog();
+  const auto lines = ReadLines(file_);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::regex format(
+      R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z error \[(\d+)\] transfer op=login status=500 )"
+      R"(message=0x8712 delivered ms=\d+)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(lines[1], match, format)) << lines[1];
+  EXPECT_EQ(match[1].str(), std::to_string(gettid()));
+}
+
+TEST_F(DiagLogTest, ALogFileIsAppendedToAndStderrIsATarget) {
+  fs::create_directories(folder_);
+  std::ofstream(file_) << "earlier line\n";
+  Open(file_.string(), "info");
+  LogLine(Level::Info, "event-info");
+  orvu::diag::CloseLog();
+  const auto lines = ReadLines(file_);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "earlier line");
+
+  ::testing::internal::CaptureStderr();
+  Open("stderr", "error");
+  LogLine(Level::Error, "event-error");
+  orvu::diag::CloseLog();
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(written.find("] log-opened level=error\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("] event-error\n"), std::string::npos) << written;
+}
+
+TEST_F(DiagLogTest, AFileThatCannotBeOpenedIsSaidOnStandardError) {
+  ::testing::internal::CaptureStderr();
+  Open((folder_ / "missing-folder" / "x.log").string(), "info");
+  EXPECT_FALSE(orvu::diag::Enabled(Level::Error));
+  EXPECT_NE(
+      ::testing::internal::GetCapturedStderr().find("cannot open the file that ORVUMEMBER_LOG"),
+      std::string::npos);
+}
+
+// Only what is safe of a run-time text reaches the line.
+TEST_F(DiagLogTest, RunTimeTextsAreReducedToWhatIsSafe) {
+  Open(file_.string(), "debug");
+  struct Case {
+    std::function<void(LogLine&)> add;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {[](LogLine& l) {
+         l.UrlPath("https://user:pw@127.0.0.1:8443/passport/officeuser_login?email=a@b&pwd=x#frag");
+       },
+       " path=/passport/officeuser_login"},
+      {[](LogLine& l) { l.UrlPath("http://127.0.0.1:8080"); }, " path=/"},
+      {[](LogLine& l) { l.UrlPath("http://h/a b/c\"d\n?x"); }, " path=/a%20b/c\"d%0A"},
+      {[](LogLine& l) {
+         l.ErrorText("Failed to connect to 127.0.0.1 port 8443: Connection refused\n");
+       },
+       " error=\"Failed to connect to 127.0.0.1 port 8443: Connection refused\""},
+      {[](LogLine& l) { l.ErrorText("URL rejected: http://h/p?email=a@b"); },
+       " error=\"URL rejected: http://h/p\""},
+      {[](LogLine& l) { l.ErrorText("say \"x\"\r\n"); }, " error=\"say %22x%22\""},
+      {[&](LogLine& l) {
+         l.QueryShape("officeuser_login?mid=0123&email=a@b.c&pwd=abcdef&flag=ff&");
+       },
+       " fields=mid:4,email:5,pwd:6,flag:2"},
+      // a value with "&" and "=" in it stays one field
+      {[](LogLine& l) { l.QueryShape("email=a&secret=b&flag=1"); }, " fields=email:10,flag:1"},
+      {[](LogLine& l) { l.QueryShape("userInfo=abc%2Bdef"); }, " fields=?:18"},
+      {[](LogLine& l) { l.QueryShape(""); }, " fields=-"},
+  };
+  for (const auto& c : cases) {
+    {
+      LogLine line(Level::Debug, "case");
+      c.add(line);
+    }
+  }
+  orvu::diag::CloseLog();
+  const auto lines = ReadLines(file_);
+  ASSERT_EQ(lines.size(), std::size(cases) + 2);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(lines[i + 1].ends_with("] case" + cases[i].expected)) << lines[i + 1];
+  }
+  const std::string all = [&] {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+  }();
+  for (const char* value : {"a@b", "user:pw", "abcdef", "0123", "secret", "frag"}) {
+    EXPECT_EQ(all.find(value), std::string::npos) << value;
+  }
+}
+
+// Lines from many threads arrive whole, one per event.
+TEST_F(DiagLogTest, LinesFromManyThreadsAreNeverInterleaved) {
+  Open(file_.string(), "info");
+  constexpr int kThreads = 8;
+  constexpr int kLines = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < kLines; ++i) {
+        LogLine(Level::Info, "event").Number("index", i).UrlPath("http://h/some/longer/path/here");
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  orvu::diag::CloseLog();
+  const auto lines = ReadLines(file_);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines + 2));
+  const std::regex format(R"(\S+ info  \[\d+\] event index=\d+ path=/some/longer/path/here)");
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    ASSERT_TRUE(std::regex_match(lines[i], format)) << lines[i];
+  }
+}
+
+}  // namespace

@@ -5,22 +5,6 @@
 namespace orvu {
 namespace {
 
-diag::Literal MessageName(std::uint32_t number) {
-  switch (number) {
-    case WM_NETSDK_FAILED: return "WM_NETSDK_FAILED";
-    case WM_NETSDK_REGISTER: return "WM_NETSDK_REGISTER";
-    case WM_NETSDK_LOGIN: return "WM_NETSDK_LOGIN";
-    case WM_NETSDK_LOGGED_OUT: return "WM_NETSDK_LOGGED_OUT";
-    case WM_NETSDK_WEBPAGE: return "WM_NETSDK_WEBPAGE";
-    case WM_NETSDK_GETAUTH: return "WM_NETSDK_GETAUTH";
-    case WM_NETSDK_RESETPWD: return "WM_NETSDK_RESETPWD";
-    case WM_NETSDK_USERINFO: return "WM_NETSDK_USERINFO";
-    case WM_NETSDK_CHECKEMAIL: return "WM_NETSDK_CHECKEMAIL";
-    case WM_NETSDK_FEEDBACK: return "WM_NETSDK_FEEDBACK";
-    case WM_NETSDK_OFFICEUSERINFO: return "WM_NETSDK_OFFICEUSERINFO";
-    default: return "reserved";
-  }
-}
 
 diag::Literal Verdict(Delivery delivery) {
   switch (delivery) {
@@ -40,6 +24,26 @@ std::int64_t Units(const NetChar* text) {
 }
 
 }  // namespace
+
+diag::Literal MessageName(std::uint32_t number) {
+  switch (number) {
+    case WM_NETSDK_FAILED: return "WM_NETSDK_FAILED";
+    case WM_NETSDK_REGISTER: return "WM_NETSDK_REGISTER";
+    case WM_NETSDK_LOGIN: return "WM_NETSDK_LOGIN";
+    case WM_NETSDK_LOGGED_OUT: return "WM_NETSDK_LOGGED_OUT";
+    case WM_NETSDK_WEBPAGE: return "WM_NETSDK_WEBPAGE";
+    case WM_NETSDK_GETAUTH: return "WM_NETSDK_GETAUTH";
+    case WM_NETSDK_RESETPWD: return "WM_NETSDK_RESETPWD";
+    case WM_NETSDK_USERINFO: return "WM_NETSDK_USERINFO";
+    case WM_NETSDK_CHECKEMAIL: return "WM_NETSDK_CHECKEMAIL";
+    case WM_NETSDK_FEEDBACK: return "WM_NETSDK_FEEDBACK";
+    case WM_NETSDK_OFFICEUSERINFO: return "WM_NETSDK_OFFICEUSERINFO";
+    default:
+      return number >= WM_NETSDK_FAILED && number <= WM_NETSDK_OFFICEUSERINFO
+                 ? diag::Literal("reserved")
+                 : "unknown";
+  }
+}
 
 void LogMessage(std::uint32_t number, std::uintptr_t wParam, std::intptr_t lParam,
                 const NetChar* text, Delivery delivery) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "diag/log_line.h"
 #include "orvumember/netsdk.h"
 
 namespace orvu {
@@ -18,6 +19,10 @@ enum class Delivery {
   WindowHung,  // the window's thread counts as hung: the send gave up
   AtCleanUp,   // the clean-up silences this worker's outcomes
 };
+
+// "WM_NETSDK_LOGIN" for 34570; "reserved" for a number of the library's
+// range that is never sent, "unknown" outside it.
+diag::Literal MessageName(std::uint32_t number);
 
 // `text` is the payload in wParam, or null when wParam carries none.
 void LogMessage(std::uint32_t number, std::uintptr_t wParam, std::intptr_t lParam,

@@ -18,6 +18,7 @@
 #include "diag/log.h"
 #include "diag/log_line.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -38,17 +39,8 @@ constexpr std::string_view kFieldNames[] = {"mid", "email", "pwd", "flag"};
 
 class DiagLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvu-diag-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    file_ = folder_ / "orvumember.log";
-  }
-  void TearDown() override {
-    orvu::diag::CloseLog();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
+  void TearDown() override { orvu::diag::CloseLog(); }
   // Opens the log as NetSDK_Init does, from the environment.
   void Open(const std::optional<std::string>& target, const std::optional<std::string>& level) {
     ScopedEnvironment log("ORVUMEMBER_LOG", target);
@@ -64,8 +56,9 @@ class DiagLogTest : public ::testing::Test {
     return ReadLines(file_);
   }
 
-  fs::path folder_;
-  fs::path file_;
+  orvu::testing::ScratchFolder scratch_{"orvu-diag-test"};
+  const fs::path& folder_ = scratch_.Path();
+  const fs::path file_ = folder_ / "orvumember.log";
 };
 
 TEST_F(DiagLogTest, WithoutTheVariableNothingIsWritten) {

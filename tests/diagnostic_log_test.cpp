@@ -24,6 +24,7 @@
 #include "tests/support/reference_services.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace orvu {
 namespace {
@@ -51,10 +52,7 @@ std::u16string Wide(const std::string& text) { return Utf8ToWide(text); }
 class DiagnosticLogTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvu-diagnostic-log-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    logFile_ = folder_ / "orvumember.log";
+    ASSERT_FALSE(folder_.empty());
     log_.emplace("ORVUMEMBER_LOG", logFile_.string());
     level_.emplace("ORVUMEMBER_LOG_LEVEL", "debug");
     platform::SetTimeDivisorForTesting(kDivisor);
@@ -65,8 +63,6 @@ class DiagnosticLogTest : public testing::LibraryTest {
     LibraryTest::TearDown();
     log_.reset();
     level_.reset();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
   // Waits for a message of `number` (and `lParam`, unless -1) after `from`.
@@ -105,8 +101,9 @@ class DiagnosticLogTest : public testing::LibraryTest {
     return found;
   }
 
-  fs::path folder_;
-  fs::path logFile_;
+  testing::ScratchFolder scratch_{"orvu-diagnostic-log"};
+  const fs::path& folder_ = scratch_.Path();
+  const fs::path logFile_ = folder_ / "orvumember.log";
   std::optional<ScopedEnvironment> log_;
   std::optional<ScopedEnvironment> level_;
 };

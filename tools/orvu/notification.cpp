@@ -1,5 +1,6 @@
 #include "tools/orvu/notification.h"
 
+#include "sdk/message_log.h"
 #include "tools/orvu/utf.h"
 
 namespace orvu::tool {
@@ -52,25 +53,6 @@ void NameRecordFields(Notification& n, const char* const* names, std::size_t cou
 
 }  // namespace
 
-std::string MessageName(std::uint32_t number) {
-  switch (number) {
-    case WM_NETSDK_FAILED: return "WM_NETSDK_FAILED";
-    case WM_NETSDK_REGISTER: return "WM_NETSDK_REGISTER";
-    case WM_NETSDK_LOGIN: return "WM_NETSDK_LOGIN";
-    case WM_NETSDK_LOGGED_OUT: return "WM_NETSDK_LOGGED_OUT";
-    case WM_NETSDK_WEBPAGE: return "WM_NETSDK_WEBPAGE";
-    case WM_NETSDK_GETAUTH: return "WM_NETSDK_GETAUTH";
-    case WM_NETSDK_RESETPWD: return "WM_NETSDK_RESETPWD";
-    case WM_NETSDK_USERINFO: return "WM_NETSDK_USERINFO";
-    case WM_NETSDK_CHECKEMAIL: return "WM_NETSDK_CHECKEMAIL";
-    case WM_NETSDK_FEEDBACK: return "WM_NETSDK_FEEDBACK";
-    case WM_NETSDK_OFFICEUSERINFO: return "WM_NETSDK_OFFICEUSERINFO";
-    default:
-      return number >= WM_NETSDK_FAILED && number <= WM_NETSDK_OFFICEUSERINFO ? "reserved"
-                                                                              : "unknown";
-  }
-}
-
 std::vector<std::string> SplitRecord(const std::string& text) {
   static constexpr std::string_view kSeparator = "<;>";
   std::vector<std::string> fields;
@@ -105,7 +87,7 @@ Notification Decode(const NetSdk& api, std::uint32_t number, std::uintptr_t wPar
                     std::intptr_t lParam) {
   Notification n;
   n.number = number;
-  n.name = MessageName(number);
+  n.name = orvu::MessageName(number).c_str();
   n.lParam = lParam;
   n.wParam = wParam;
   const bool textInWParam =

@@ -36,9 +36,6 @@ struct Notification {
   std::vector<std::pair<std::string, std::string>> named;  // fields with their meaning
 };
 
-// The name of a message number of the library's range.
-std::string MessageName(std::uint32_t number);
-
 // Decodes a message while it is being handled (its text is still valid).
 Notification Decode(const NetSdk& api, std::uint32_t number, std::uintptr_t wParam,
                     std::intptr_t lParam);

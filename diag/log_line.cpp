@@ -1,5 +1,6 @@
 #include "diag/log_line.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "diag/log_sink.h"
@@ -60,13 +61,6 @@ bool IsKnown(std::string_view name, FieldNames knownNames) {
 
 }  // namespace
 
-std::int64_t Stopwatch::ElapsedMs() const {
-  if (started_ == std::chrono::steady_clock::time_point{}) return 0;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               started_)
-      .count();
-}
-
 LogLine::LogLine(Level level, Literal event) : LogLine(Enabled(level), LevelName(level), event) {}
 
 LogLine::LogLine(AboutTheLog, Literal event)
@@ -119,18 +113,6 @@ LogLine& LogLine::Number(Literal key, std::int64_t value) {
   }
   return *this;
 }
-
-LogLine& LogLine::Hex(Literal key, std::uint64_t value) {
-  if (on_) {
-    Key(key);
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(value));
-    text_ += buffer;
-  }
-  return *this;
-}
-
-LogLine& LogLine::Milliseconds(const Stopwatch& watch) { return Number("ms", watch.ElapsedMs()); }
 
 LogLine& LogLine::Operation() { return Name("op", CurrentOperation()); }
 

@@ -1,13 +1,12 @@
 // One line of the diagnostic log:
 //   2026-12-23T20:41:07.123Z error [4711] transfer op=login service=passport
-//   path=/passport/officeuser_login result=-1 curl=7 error="..." bytes=0 ms=1
+//   method=GET path=/passport/officeuser_login curl=7 error="..." bytes=0 ms=1
 // (time in UTC, level, the system's thread id, the event, then fields).
 // Keys, events and word values must be literals known at compile time, so
 // no value a request or an answer carries can reach the log through them.
 #ifndef ORVU_DIAG_LOG_LINE_H
 #define ORVU_DIAG_LOG_LINE_H
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,18 +32,6 @@ class Literal {
 
 Literal CurrentOperation();  // diag/operation_scope.h
 
-// Measures a duration for the log; reads the clock only while logging.
-class Stopwatch {
- public:
-  Stopwatch() {
-    if (Enabled(Level::Error)) started_ = std::chrono::steady_clock::now();
-  }
-  std::int64_t ElapsedMs() const;
-
- private:
-  std::chrono::steady_clock::time_point started_{};
-};
-
 // Built field by field and written whole when it goes out of scope. When
 // `level` is not enabled nothing is formatted or written; a caller whose
 // arguments cost something to compute tests Enabled first.
@@ -64,8 +51,6 @@ class LogLine {
   LogLine& Word(Literal word);                       // a bare word: "delivered"
   LogLine& Name(Literal key, Literal value);         // key=value
   LogLine& Number(Literal key, std::int64_t value);  // key=-1
-  LogLine& Hex(Literal key, std::uint64_t value);    // key=0x8712
-  LogLine& Milliseconds(const Stopwatch& watch);     // ms=12
   LogLine& Operation();                              // op=<the thread's operation>
   // path=/passport/officeuser_login: the address without its scheme, host,
   // port, user, query and fragment.

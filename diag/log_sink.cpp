@@ -88,8 +88,9 @@ void ConfigureLogFromEnvironment(FieldNames queryFieldNames) {
   const std::optional<WideString> level =
       platform::EnvironmentVariable("ORVUMEMBER_LOG_LEVEL");
   std::optional<std::string> levelName;
-  if (level)
+  if (level) {
     levelName = platform::WideToMultiByte(platform::kCodePageUtf8, level->data(), level->size());
+  }
   ConfigureLog(platform::EnvironmentVariable("ORVUMEMBER_LOG"), levelName, queryFieldNames);
 }
 

@@ -37,12 +37,12 @@ void TransferLog::Ended(CURLcode code) {
   curl_easy_getinfo(handle_, CURLINFO_TOTAL_TIME_T, &microseconds);
   curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);  // error_ ends with this object
 
-  const bool refused = status != 0 && status != 200;
-  diag::LogLine line(code != CURLE_OK || refused ? diag::Level::Error : diag::Level::Info,
+  const bool badStatus = status != 0 && status != 200;
+  diag::LogLine line(code != CURLE_OK || badStatus ? diag::Level::Error : diag::Level::Info,
                      "transfer");
   line.Operation().Name("service", ServiceOf(url_)).Name("method", method_).UrlPath(url_);
   if (status != 0) line.Number("status", status);
-  if (refused && code == CURLE_WRITE_ERROR) {
+  if (badStatus && code == CURLE_WRITE_ERROR) {
     line.Word("cut-short-at-this-status");  // the library stops reading such an answer
   } else if (code != CURLE_OK) {
     line.Number("curl", code).ErrorText(error_[0] ? error_ : curl_easy_strerror(code));

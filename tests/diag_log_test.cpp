@@ -99,19 +99,17 @@ TEST_F(DiagLogTest, TheLevelPicksWhichLinesAreWritten) {
 
 TEST_F(DiagLogTest, ALineHasTimeLevelThreadEventAndFields) {
   Open(file_.string(), "info");
-  orvu::diag::Stopwatch watch;
   LogLine(Level::Error, "transfer")
       .Name("op", "login")
       .Number("status", 500)
-      .Hex("message", 0x8712)
       .Word("delivered")
-      .Milliseconds(watch);
+      .Number("ms", 12);
   orvu::diag::CloseLog();
   const auto lines = ReadLines(file_);
   ASSERT_EQ(lines.size(), 3u);
   const std::regex format(
       R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z error \[(\d+)\] transfer op=login status=500 )"
-      R"(message=0x8712 delivered ms=\d+)");
+      R"(delivered ms=12)");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(lines[1], match, format)) << lines[1];
   EXPECT_EQ(match[1].str(), std::to_string(gettid()));

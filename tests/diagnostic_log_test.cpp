@@ -21,8 +21,8 @@
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
 #include "tests/support/dev_settings.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/reference_services.h"
-#include "tests/support/refusing_port.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
@@ -160,7 +160,7 @@ TEST_F(DiagnosticLogTest, AJourneyLogsWhatFailedAndNoValue) {
   ASSERT_TRUE(timedOut);
   EXPECT_EQ(static_cast<std::intptr_t>(timedOut->wParam), 28);
   {
-    testing::RefusingPort refusing;
+    testing::LoopbackPort refusing(testing::LoopbackPort::Mode::Refusing);
     ASSERT_NE(refusing.Port(), 0);
     auto endpoints = Services().Endpoints();
     endpoints.passportBase = "https://127.0.0.1:" + std::to_string(refusing.Port()) + "/passport/";

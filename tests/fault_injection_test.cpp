@@ -25,7 +25,6 @@
 #include "tests/support/loopback_port.h"
 #include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
-#include "tests/support/refusing_port.h"
 #include "tests/support/unresolvable.h"
 
 namespace orvu {
@@ -34,7 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::LocalServer;
 using testing::RecordedMessage;
-using testing::RefusingPort;
 using testing::ScriptedAnswer;
 using testing::Service;
 using Clock = std::chrono::steady_clock;

@@ -37,11 +37,21 @@ bool SetUrl(CURLU* handle, const std::string& url) {
   return curl_url_set(handle, CURLUPART_URL, escaped.c_str(), 0) == CURLUE_OK;
 }
 
+// libcurl hands the host back with its escapes decoded, so a host written
+// with "%" can read as another text the next time; a name or an address
+// literal holds none of that, and such a host is no origin.
+bool IsHostText(const std::string& host) {
+  return std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_' || c == '[' || c == ']' || c == ':';
+  });
+}
+
 std::optional<UrlOrigin> OriginOfHandle(CURLU* handle) {
   const std::optional<std::string> scheme = Part(handle, CURLUPART_SCHEME);
   const std::optional<std::string> host = Part(handle, CURLUPART_HOST);
   const std::optional<std::string> port = Part(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  if (!scheme || !host || !port || host->empty()) return std::nullopt;
+  if (!scheme || !host || !port || host->empty() || !IsHostText(*host)) return std::nullopt;
   UrlOrigin origin{Lower(*scheme), Lower(*host), 0};
   if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
   try {

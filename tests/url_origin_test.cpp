@@ -30,6 +30,9 @@ TEST(UrlOriginTest, SchemeAndHostWithoutRegardToCaseAndDefaultPortsFilledIn) {
       {"pay.example.test/user_paysuccess?", std::nullopt},
       {"https:///three", UrlOrigin{"https", "three", 443}},  // as browsers read it too
       {"http://:80/", std::nullopt},
+      // Escapes in a host decode to another host each time it is read.
+      {"http:/44%%%44/:8x:70/", std::nullopt},
+      {"http://pay.example.test%2Eevil.example/", UrlOrigin{"http", "pay.example.test.evil.example", 80}},
       {"http://a.test:99999/", std::nullopt},
       {"", std::nullopt},
   };

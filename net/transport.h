@@ -43,9 +43,10 @@ class Transport {
   // transport's lock for its whole transfer. A few bytes that cannot stand
   // in a URL are escaped (see url_text.h); everything else goes as given.
 
-  // Every transfer takes at most kMaxAnswerBytes of body: a longer answer
-  // ends as Failed, like one dropped mid-body. An answer ends at its first
-  // zero byte: the body holds what came before it.
+  // Every transfer but Download takes at most kMaxAnswerBytes of body: a
+  // longer answer ends as Failed, like one dropped mid-body. An answer
+  // collected whole ends at its first zero byte: the body holds what came
+  // before it.
   //
   // The first piece's status decides: with 200 every piece is kept; with
   // any other the transfer is cut short at once (result Failed, Rejected()).

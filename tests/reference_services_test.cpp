@@ -73,7 +73,6 @@ class HarnessTest : public ::testing::Test {
 };
 
 TEST_F(HarnessTest, ScriptedAnswersReachTheTransportAsScripted) {
-  platform::SetTimeDivisorForTesting(50);  // the 15-second time-out becomes 300 ms
   struct Case {
     const char* what;
     ScriptedAnswer answer;
@@ -90,7 +89,12 @@ TEST_F(HarnessTest, ScriptedAnswersReachTheTransportAsScripted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     services_.Script(Service::Passport, "officeuser_authorize?", c.answer, 1);
+    // Only the stall waits for the time-out, shortened from 15 s to 300 ms;
+    // the others keep the full one, so that a slow handshake under load
+    // cannot time them out.
+    platform::SetTimeDivisorForTesting(c.result == 28 ? 50 : 1);
     EXPECT_EQ(Authorize(), c.result);
+    platform::SetTimeDivisorForTesting(1);
     EXPECT_EQ(worker_.pieces, c.pieces);
     // Once only: the next request gets the service's own answer again.
     EXPECT_EQ(Authorize(), 0);

@@ -33,9 +33,9 @@ orvu_add_layer(diag DEPENDS orvu_platform)
 orvu_add_layer(net DEPENDS orvu_codec orvu_diag PRIVATE_LINKS CURL::libcurl)
 orvu_add_layer(data DEPENDS orvu_codec PRIVATE_LINKS cjson)
 orvu_add_layer(workers DEPENDS orvu_net orvu_data)
-orvu_add_layer(sdk DEPENDS orvu_workers PRIVATE_LINKS CURL::libcurl)
-# libcurl's header is part of the transport's interface to its own files only.
-target_link_libraries(orvu_net PUBLIC CURL::libcurl)
+# libcurl is net's own: no layer above it sees curl.h. Each layer sets up
+# its own library (OpenSSL in codec, libcurl in net).
+orvu_add_layer(sdk DEPENDS orvu_workers)
 
 # Everything above the layers (tests, tools, services, benchmarks, fuzzers)
 # links the whole library and may include any layer.

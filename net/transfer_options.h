@@ -13,17 +13,11 @@
 #include <string_view>
 #include <utility>
 
+#include "net/answer_piece.h"
 #include "net/transfer_result.h"
 #include "net/url_origin.h"
 
 namespace orvu {
-
-// Takes one piece of an answer's body; false aborts the transfer.
-using PieceSink = std::function<bool(std::string_view piece)>;
-
-// The most a service answer may hold. A longer one ends the transfer as a
-// failure, like a connection dropped mid-answer.
-inline constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
 
 // What one transfer takes and where it may go; lives as long as the
 // transfer, for its callbacks.

@@ -4,6 +4,7 @@
 
 #include "net/easy_handle.h"
 #include "net/multipart_form.h"
+#include "net/transfer_options.h"
 #include "net/transfer_log.h"
 #include "net/url_text.h"
 
@@ -58,24 +59,20 @@ Answer Collect(const std::string& url, bool onlyStatus200) {
 }  // namespace
 
 Answer Transport::Get(const std::string& url) {
-  std::lock_guard transfer(transferLock_);
   return Collect(url, /*onlyStatus200=*/true);
 }
 
 Answer Transport::GetAnyStatus(const std::string& url) {
-  std::lock_guard transfer(transferLock_);
   return Collect(url, /*onlyStatus200=*/false);
 }
 
 TransferResult Transport::GetStreamed(const std::string& url, const PieceSink& sink) {
-  std::lock_guard transfer(transferLock_);
   return PerformGet(url, kMaxAnswerBytes,
                     [&sink](CURL*, std::string_view piece) { return sink(piece); });
 }
 
 TransferResult Transport::Download(const std::string& url, const PieceSink& sink,
                                    std::size_t maxBytes) {
-  std::lock_guard transfer(transferLock_);
   long status = 0;
   const TransferResult result = PerformGet(
       url, maxBytes,

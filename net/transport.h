@@ -5,11 +5,10 @@
 #define ORVU_NET_TRANSPORT_H
 
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <string_view>
 
-#include "net/transfer_options.h"
+#include "net/answer_piece.h"
 #include "net/transfer_result.h"
 
 namespace orvu {
@@ -39,8 +38,9 @@ class Transport {
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
 
-  // The GETs of one transport run one after another: each holds the
-  // transport's lock for its whole transfer. A few bytes that cannot stand
+  // Every transfer has a handle of its own and the transport keeps no
+  // state, so transfers never wait for one another: one worker's run one
+  // after another because its operations do. A few bytes that cannot stand
   // in a URL are escaped (see url_text.h); everything else goes as given.
 
   // Every transfer but Download takes at most kMaxAnswerBytes of body: a
@@ -65,16 +65,12 @@ class Transport {
   // Multipart POST of two parts: "SuggestText" ("application/text", the
   // text up to its first zero byte) and "FileData" ("application/binary",
   // announced as `fileName`, every byte of `fileData`, sent from the
-  // caller's buffer). Takes no lock, so an upload runs beside a GET of the
-  // same transport. The answer is read and dropped. A redirect is followed
+  // caller's buffer). The answer is read and dropped. A redirect is followed
   // only within the upload's own origin; one to another origin ends the
   // upload as Failed before anything goes there. An unresolvable host
   // counts as Failed here.
   TransferResult PostForm(const std::string& url, const std::string& suggestionText,
                           std::string_view fileData, const std::string& fileName) const;
-
- private:
-  std::mutex transferLock_;
 };
 
 }  // namespace orvu

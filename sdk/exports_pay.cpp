@@ -3,7 +3,7 @@
 
 #include "codec/crypto.h"
 #include "sdk/export_boundary.h"
-#include "workers/request_fields.h"
+#include "workers/request_query.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "sdk/manager.h"
@@ -11,16 +11,17 @@
 
 namespace {
 
-// userid, ver, ch, mealid, flag; then the encrypted form.
+// userid, ver, ch, mealid, flag; then the encrypted form. A form that is
+// not whole is handed over as it is: the host's page sends it on, and the
+// service turns it away.
 orvu::WideString BuildCryptoText(const std::string& packageId) {
-  std::string text;
-  orvu::AppendField(text, "userid", orvu::CurrentUserId());
-  orvu::AppendField(text, "ver", orvu::kClientVersion);
-  orvu::AppendField(text, "ch", orvu::kClientChannel);
-  orvu::AppendField(text, "mealid", packageId);
-  text += orvu::SignParams(text, orvu::SigningKey::Request);
-  orvu::EncryptParams(text, orvu::GetModulusText());
-  return orvu::AnsiToWide(text);
+  const orvu::EncryptedForm form = orvu::RequestQuery()
+                                       .Field("userid", orvu::CurrentUserId())
+                                       .Field("ver", orvu::kClientVersion)
+                                       .Field("ch", orvu::kClientChannel)
+                                       .Field("mealid", packageId)
+                                       .Encrypted(orvu::SigningKey::Request, orvu::GetModulusText());
+  return orvu::AnsiToWide(form.text);
 }
 
 }  // namespace

@@ -54,13 +54,13 @@ bool SendToHost(std::shared_ptr<const Outcome> outcome) {
   return Send(sent, outcome->text ? std::move(outcome) : nullptr);
 }
 
-OutcomeSink HostDelivery::SinkFor(AtCleanUp rule) {
+OutcomeSink HostDelivery::SinkFor(CleanUpRule rule) {
   auto last = std::make_shared<LastOutcome>();
   return [this, rule, last](Outcomes outcomes) {
     for (Outcome& outcome : outcomes) {
-      if (rule == AtCleanUp::Silent && cleaningUp_.load()) {
+      if (rule == CleanUpRule::Silent && cleaningUp_.load()) {
         LogMessage(outcome.message, outcome.wParam, outcome.lParam,
-                   outcome.text ? outcome.text->c_str() : nullptr, Delivery::AtCleanUp);
+                   outcome.text ? outcome.text->c_str() : nullptr, Delivery::SilencedAtCleanUp);
         continue;  // and so is every one after it
       }
       auto kept = std::make_shared<const Outcome>(std::move(outcome));

@@ -10,6 +10,7 @@
 
 #include "orvumember/netsdk.h"
 #include "workers/outcome.h"
+#include "workers/worker.h"
 
 namespace orvu {
 
@@ -28,17 +29,15 @@ bool SendToHost(std::shared_ptr<const Outcome> outcome);
 
 class HostDelivery {
  public:
-  // Whether a worker's running operations still report once the clean-up
-  // has begun.
-  enum class AtCleanUp { Report, Silent };
-
   HostDelivery() = default;
   HostDelivery(const HostDelivery&) = delete;
   HostDelivery& operator=(const HostDelivery&) = delete;
 
   // The sink of one worker. It keeps the text of the worker's last outcome
-  // until the next one has been delivered; it must not outlive this object.
-  OutcomeSink SinkFor(AtCleanUp rule);
+  // until the next one has been delivered, and drops every outcome of a
+  // Silent worker once the clean-up has begun; it must not outlive this
+  // object.
+  OutcomeSink SinkFor(CleanUpRule rule);
   // From now on the silent workers' outcomes are dropped.
   void BeginCleanUp() { cleaningUp_.store(true); }
 

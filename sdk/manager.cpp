@@ -1,8 +1,5 @@
 #include "sdk/manager.h"
 
-#include <curl/curl.h>
-#include <openssl/crypto.h>
-
 #include <atomic>
 #include <utility>
 
@@ -43,21 +40,15 @@ void CNet_Manager::DestroyInstance() {
 }
 
 bool CNet_Manager::StartUp() {
-  // OpenSSL is told not to clean itself up at exit, where transfers of a
-  // host that left main without NetSDK_CleanUp may still use it. This
-  // holds unless the host set OpenSSL up before the library did.
-  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-  if (curl_global_init(0) != CURLE_OK) return false;
-  if (platform::NetworkStartup() != 0) return false;
-  using Rule = HostDelivery::AtCleanUp;
+  if (!network_.Started()) return false;
   // The creation order differs from the slot order: slot 5 comes last.
-  email_ = std::make_unique<CNet_Email>(delivery_.SinkFor(Rule::Report));
-  third_ = std::make_unique<CNet_Third>(delivery_.SinkFor(Rule::Report));
-  pay_ = std::make_unique<CNet_Pay>(delivery_.SinkFor(Rule::Report));
-  pollLogin_ = std::make_unique<CNet_PollLogin>(delivery_.SinkFor(Rule::Silent));
-  userInfo_ = std::make_unique<CNet_UserInfo>(delivery_.SinkFor(Rule::Silent));
-  officeUserInfo_ = std::make_unique<CNet_OfficeUserInfo>(delivery_.SinkFor(Rule::Silent));
-  feedback_ = std::make_unique<CNet_Feedback>(delivery_.SinkFor(Rule::Report));
+  email_ = Make<CNet_Email>();
+  third_ = Make<CNet_Third>();
+  pay_ = Make<CNet_Pay>();
+  pollLogin_ = Make<CNet_PollLogin>();
+  userInfo_ = Make<CNet_UserInfo>();
+  officeUserInfo_ = Make<CNet_OfficeUserInfo>();
+  feedback_ = Make<CNet_Feedback>();
   feedback_->StartRewardFetch();
   return true;
 }
@@ -66,13 +57,17 @@ void CNet_Manager::StopStartingOperations() {
   // Which running operations still report is settled here, once.
   delivery_.BeginCleanUp();
   // Every worker at once, so that none starts a waiting operation while
-  // the clean-up waits for another's running one.
-  if (email_) email_->StopStartingOperations();
-  if (third_) third_->StopStartingOperations();
-  if (pollLogin_) pollLogin_->StopStartingOperations();
-  if (userInfo_) userInfo_->StopStartingOperations();
-  if (feedback_) feedback_->StopStartingOperations();
-  if (officeUserInfo_) officeUserInfo_->StopStartingOperations();
+  // the clean-up waits for another's running one; each follows its rule.
+  if (email_) email_->OwnWorker().BeginCleanUp();
+  if (third_) third_->OwnWorker().BeginCleanUp();
+  if (pay_) pay_->OwnWorker().BeginCleanUp();
+  if (pollLogin_) pollLogin_->BeginCleanUp();
+  if (userInfo_) userInfo_->OwnWorker().BeginCleanUp();
+  if (feedback_) {
+    feedback_->SubmissionWorker().BeginCleanUp();
+    feedback_->RewardWorker().BeginCleanUp();
+  }
+  if (officeUserInfo_) officeUserInfo_->OwnWorker().BeginCleanUp();
 }
 
 CNet_Manager::~CNet_Manager() {
@@ -88,8 +83,6 @@ CNet_Manager::~CNet_Manager() {
   userInfo_.reset();
   feedback_.reset();
   officeUserInfo_.reset();
-  curl_global_cleanup();
-  platform::NetworkCleanup();
 }
 
 }  // namespace orvu

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "net/network_library.h"
 #include "sdk/host_delivery.h"
 #include "workers/account_worker.h"
 #include "workers/feedback_worker.h"
@@ -40,8 +41,14 @@ class CNet_Manager {
   CNet_Manager() = default;
   bool StartUp();
   void StopStartingOperations();
+  // A worker of `Group`, given the sink of its own clean-up rule.
+  template <typename Group>
+  std::unique_ptr<Group> Make() {
+    return std::make_unique<Group>(delivery_.SinkFor(Group::kCleanUp));
+  }
 
-  HostDelivery delivery_;  // first: outlives every worker that sends through it
+  NetworkLibrary network_;  // first: set up before any worker, undone after all of them
+  HostDelivery delivery_;   // outlives every worker that sends through it
   std::unique_ptr<CNet_Email> email_;
   std::unique_ptr<CNet_Third> third_;
   std::unique_ptr<CNet_Pay> pay_;

@@ -12,7 +12,7 @@ diag::Literal Verdict(Delivery delivery) {
     case Delivery::NoTitle: return "given-up reason=no-title-given-to-NetSDK_Init";
     case Delivery::NoWindow: return "given-up reason=no-window-with-the-title";
     case Delivery::WindowHung: return "given-up reason=window-thread-hung";
-    case Delivery::AtCleanUp: return "given-up reason=clean-up";
+    case Delivery::SilencedAtCleanUp: return "given-up reason=clean-up";
   }
   return "given-up";
 }
@@ -47,7 +47,7 @@ diag::Literal MessageName(std::uint32_t number) {
 
 void LogMessage(std::uint32_t number, std::uintptr_t wParam, std::intptr_t lParam,
                 const NetChar* text, Delivery delivery) {
-  const diag::Level level = delivery == Delivery::Delivered || delivery == Delivery::AtCleanUp
+  const diag::Level level = delivery == Delivery::Delivered || delivery == Delivery::SilencedAtCleanUp
                                 ? diag::Level::Info
                                 : diag::Level::Error;
   if (!diag::Enabled(level)) return;

@@ -189,7 +189,7 @@ TEST(NotifyTest, EveryOutcomeArrivesWithItsValuesAndText) {
   HostDelivery delivery;
   Outcomes outcomes;
   for (const auto& c : cases) outcomes.push_back(c.outcome);
-  delivery.SinkFor(HostDelivery::AtCleanUp::Report)(outcomes);
+  delivery.SinkFor(CleanUpRule::Report)(outcomes);
   const auto received = host.WaitForMessages(std::size(cases));
   ASSERT_EQ(received.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -210,8 +210,8 @@ TEST(NotifyTest, OnceCleanUpHasBegunOnlyTheReportingWorkersAreHeard) {
   TestHost host(u"Clean-up rules");
   SetHostWindowTitle(host.Title());
   HostDelivery delivery;
-  const OutcomeSink silent = delivery.SinkFor(HostDelivery::AtCleanUp::Silent);
-  const OutcomeSink reports = delivery.SinkFor(HostDelivery::AtCleanUp::Report);
+  const OutcomeSink silent = delivery.SinkFor(CleanUpRule::Silent);
+  const OutcomeSink reports = delivery.SinkFor(CleanUpRule::Report);
   silent({Outcome::Failed(1)});
   delivery.BeginCleanUp();
   silent({Outcome::Failed(2), Outcome::Failed(3)});

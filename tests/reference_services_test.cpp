@@ -6,6 +6,7 @@
 #include "codec/crypto.h"
 #include "workers/machine_identity.h"
 #include "workers/request_fields.h"
+#include "net/network_library.h"
 #include "net/transport.h"
 #include "net/service_endpoints.h"
 #include "platform/platform.h"
@@ -49,8 +50,7 @@ class PieceRecorder {
 
 class HarnessTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-  static void TearDownTestSuite() { curl_global_cleanup(); }
+  const NetworkLibrary network_;  // what the manager sets up for its transfers
   void SetUp() override { OverrideEndpointsForTesting(services_.Endpoints()); }
   void TearDown() override {
     OverrideEndpointsForTesting(std::nullopt);
@@ -58,10 +58,7 @@ class HarnessTest : public ::testing::Test {
   }
 
   std::string Signed(const std::string& params) { return params + SignParams(params, SigningKey::Request); }
-  std::string Encrypted(std::string text) {
-    EncryptParams(text, GetModulusText());
-    return text;
-  }
+  std::string Encrypted(const std::string& text) { return EncryptSignedText(text, GetModulusText()).text; }
   std::int16_t Authorize() {
     return worker_.Get(services_.BaseUrl(Service::Passport) + "officeuser_authorize?",
                        Signed("mid=" + mid_ + "&"));

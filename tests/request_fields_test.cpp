@@ -101,10 +101,12 @@ TEST_F(RequestParamsTest, EncryptedFormDecryptsToTheSignedTextWithThePrivateKey)
   utf8SignedText.replace(utf8SignedText.find("\xC4\xE3"), 2, "\xE4\xBD\xA0");
 
   const std::string modulus = GetModulusText();
-  std::string first = signedText;
-  std::string second = signedText;
-  EncryptParams(first, modulus);
-  EncryptParams(second, modulus);
+  const EncryptedForm firstForm = EncryptSignedText(signedText, modulus);
+  const EncryptedForm secondForm = EncryptSignedText(signedText, modulus);
+  EXPECT_TRUE(firstForm.whole);
+  EXPECT_TRUE(secondForm.whole);
+  const std::string& first = firstForm.text;
+  const std::string& second = secondForm.text;
   EXPECT_NE(first, second);  // random padding
   for (const std::string& form : {first, second}) {
     EXPECT_EQ(form.find('+'), std::string::npos);
@@ -119,10 +121,10 @@ TEST_F(RequestParamsTest, EncryptedFormDecryptsToTheSignedTextWithThePrivateKey)
   EXPECT_EQ(cipher->size(), 384u);
 }
 
-TEST_F(RequestParamsTest, UnusableModulusGivesAnEmptyForm) {
-  std::string text = "a=1&flag=00";
-  EncryptParams(text, "not a number");
-  EXPECT_EQ(text, "");
+TEST_F(RequestParamsTest, UnusableModulusIsReportedWithTheEmptyFormItMade) {
+  const EncryptedForm form = EncryptSignedText("a=1&flag=00", "not a number");
+  EXPECT_FALSE(form.whole);
+  EXPECT_EQ(form.text, "");  // nothing was encrypted before the failure
 }
 
 TEST_F(RequestParamsTest, LocalTimeTextHasNoLeadingZeros) {

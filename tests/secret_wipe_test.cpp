@@ -88,14 +88,13 @@ TEST(SecretWipeTest, NoPlainKeyIsLeftInFreedMemory) {
     }
   }
   const std::string modulus = orvu::GetModulusText();
-  std::string signedText = "userid=7&flag=0123&";
-  orvu::EncryptParams(signedText, modulus);
+  const orvu::EncryptedForm form = orvu::EncryptSignedText("userid=7&flag=0123&", modulus);
   NetSDK_SetUserID(u"10086");
   NetSDK_GetCrypto(crypto, u"2");
   gWatching.store(false, std::memory_order_release);
 
   EXPECT_EQ(modulus.size(), 320u);
-  EXPECT_GT(signedText.size(), 100u);
+  EXPECT_GT(form.text.size(), 100u);
   EXPECT_GT(std::char_traits<NetChar>::length(crypto), 100u);
   EXPECT_EQ(gFound.load(), 0) << "last found: " << (gLastFound ? gLastFound : "");
 }

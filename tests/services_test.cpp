@@ -30,9 +30,8 @@ std::string Signed(const ReferenceServices& services, const std::string& params,
 }
 
 // The encrypted form the library sends to the pay and reader-user services.
-std::string Encrypted(std::string signedText) {
-  EncryptParams(signedText, GetModulusText());
-  return signedText;
+std::string Encrypted(const std::string& signedText) {
+  return EncryptSignedText(signedText, GetModulusText()).text;
 }
 
 std::string GenuineBytes(const std::string& form) {
@@ -163,7 +162,7 @@ TEST(ServicesTest, RefusesForgedAndTruncatedBlocks) {
   }
 }
 
-TEST(ServicesTest, DecryptsWhatTheLibrarysEncryptParamsMakes) {
+TEST(ServicesTest, DecryptsWhatTheLibrarysEncryptedFormHolds) {
   ReferenceServices services;
   const std::string userId = services.AddAccount("round@example.test", "secret");
   services.SetMembership(userId, {2, 1024, 0, "12.50", "2025-1-1"});

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "net/network_library.h"
 #include "net/transport.h"
 #include "net/service_endpoints.h"
 #include "platform/platform.h"
@@ -38,8 +39,7 @@ class RecordingWorker {
 
 class TransportTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-  static void TearDownTestSuite() { curl_global_cleanup(); }
+  const NetworkLibrary network_;  // what the manager sets up for its transfers
   void SetUp() override {
     OverrideEndpointsForTesting(ServiceEndpoints{"", "", "", testing::DevCaPem(), ""});
   }

@@ -1,36 +1,30 @@
 #include "workers/account_queries.h"
 
 #include "workers/machine_identity.h"
-#include "workers/request_fields.h"
+#include "workers/request_query.h"
 
 namespace orvu {
 namespace {
 
 constexpr const char* kLoginKind = "1";  // reg_type and log_type
 
-std::string Signed(std::string params) {
-  params += SignParams(params, SigningKey::Request);
-  return params;
-}
-
 // What the registration and login queries share: the common block, the
 // kind field, the password hash, the key answer's own "name=key" closed
 // with the field separator, and the product.
-std::string SecondQueryHead(const AccountFields& fields, const char* kindField,
-                            const std::string& keyAnswer) {
-  std::string params = BuildCommonAccountBlock(fields.account);
-  AppendField(params, kindField, kLoginKind);
-  AppendField(params, "password", fields.passwordHash);
-  params += keyAnswer;
-  params += "&";
-  AppendProductField(params);
-  return params;
+RequestQuery SecondQueryHead(const AccountFields& fields, const char* kindField,
+                             const std::string& keyAnswer) {
+  RequestQuery query;
+  query.Insert(BuildCommonAccountBlock(fields.account))
+      .Field(kindField, kLoginKind)
+      .Field("password", fields.passwordHash)
+      .Insert(keyAnswer)
+      .Insert("&")
+      .Field("product", kOfficeProduct);
+  return query;
 }
 
 std::string EmailQuery(const std::string& address) {
-  std::string params;
-  AppendField(params, "email", address);
-  return Signed(std::move(params));
+  return RequestQuery().Field("email", address).Signed(SigningKey::Request);
 }
 
 }  // namespace
@@ -55,13 +49,12 @@ std::string BuildFirstQuery(AccountOperation operation, const AccountFields& fie
     case AccountOperation::RegKey:
     case AccountOperation::LoginKey: return BuildKeyQuery(fields.account);
     case AccountOperation::FindPwd: return EmailQuery(fields.recoveryAccount);
-    case AccountOperation::ResetPwd: {
-      std::string params;
-      AppendField(params, "email", fields.recoveryAccount);
-      AppendField(params, "validatecode", fields.verificationCode);
-      AppendField(params, "newpwd", fields.newPasswordHash);
-      return Signed(std::move(params));
-    }
+    case AccountOperation::ResetPwd:
+      return RequestQuery()
+          .Field("email", fields.recoveryAccount)
+          .Field("validatecode", fields.verificationCode)
+          .Field("newpwd", fields.newPasswordHash)
+          .Signed(SigningKey::Request);
     case AccountOperation::CheckEmail: return EmailQuery(fields.account);
     case AccountOperation::Logout: return BuildUserSessionQuery(fields.userId);
     case AccountOperation::Reg:    // built from the key answer
@@ -72,28 +65,25 @@ std::string BuildFirstQuery(AccountOperation operation, const AccountFields& fie
 }
 
 std::string BuildKeyQuery(const std::string& account) {
-  std::string params;
-  AppendField(params, "mid", GetMachineId());
-  AppendField(params, "email", account);
-  return Signed(std::move(params));
+  return RequestQuery().Field("mid", GetMachineId()).Field("email", account).Signed(SigningKey::Request);
 }
 
 std::string BuildRegQuery(const AccountFields& fields, const std::string& keyAnswer) {
-  std::string params = SecondQueryHead(fields, "reg_type", keyAnswer);
-  AppendField(params, "nickname", fields.nickname);
-  return Signed(std::move(params));
+  return SecondQueryHead(fields, "reg_type", keyAnswer)
+      .Field("nickname", fields.nickname)
+      .Signed(SigningKey::Request);
 }
 
 std::string BuildLoginQuery(const AccountFields& fields, const std::string& keyAnswer) {
-  return Signed(SecondQueryHead(fields, "log_type", keyAnswer));
+  return SecondQueryHead(fields, "log_type", keyAnswer).Signed(SigningKey::Request);
 }
 
 std::string BuildUserSessionQuery(const std::string& userId) {
-  std::string params;
-  AppendField(params, "userid", userId);
-  AppendField(params, "mid", GetMachineId());
-  AppendField(params, "log_type", kLoginKind);
-  return Signed(std::move(params));
+  return RequestQuery()
+      .Field("userid", userId)
+      .Field("mid", GetMachineId())
+      .Field("log_type", kLoginKind)
+      .Signed(SigningKey::Request);
 }
 
 }  // namespace orvu

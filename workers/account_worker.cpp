@@ -119,10 +119,9 @@ void CNet_Email::Dispatch(AccountOperation operation, const FieldWriter& store) 
     request.fields = fields_;
   }
   if (!AccountRequestPath(operation)) return;
-  if (!queue_.Post(OperationName(operation),
-                   [this, request = std::move(request)] { deliver_(request.Run(transport_)); })) {
-    deliver_({UnstartedTransfer()});
-  }
+  worker_.Post({OperationName(operation),
+                [request = std::move(request)](Transport& transport) { return request.Run(transport); },
+                FailedWithoutAnswer});
 }
 
 }  // namespace orvu

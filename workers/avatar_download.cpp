@@ -4,7 +4,6 @@
 
 #include "codec/crypto.h"
 #include "codec/hex_text.h"
-#include "diag/operation_scope.h"
 #include "platform/platform.h"
 #include "workers/third_login_worker.h"
 
@@ -50,6 +49,27 @@ WideString FileInFolder(const WideString& folder, const std::string& userId) {
   return folder + platform::PathSeparator() + AnsiToWide(Md5Hex(userId)) + NETSDK_TEXT(".jpg");
 }
 
+// Written beside the picture and put in its place only once whole, so a
+// failed download leaves the earlier picture as it was.
+WideString DownloadInto(Transport& transport, const std::string& pictureAddress,
+                        const WideString& path) {
+  const WideString part = path + NETSDK_TEXT(".") + AnsiToWide(RandomHex()) + NETSDK_TEXT(".part");
+  platform::StdioFile file = platform::OpenStdioFile(part, "wb");
+  if (!file) return WideString();
+  // A short write (a full disk) cuts the transfer short.
+  const TransferResult result = transport.Download(
+      pictureAddress,
+      [&](std::string_view piece) {
+        return std::fwrite(piece.data(), 1, piece.size(), file.get()) == piece.size();
+      },
+      CNet_Third::kMaxPictureBytes);
+  // A picture that did not reach the disk whole is no picture.
+  const bool written = std::fclose(file.release()) == 0;
+  if (result == TransferResult::Ok && written && platform::RenameOver(part, path)) return path;
+  platform::RemoveFile(part);
+  return WideString();
+}
+
 }  // namespace
 
 std::optional<WideString> CNet_Third::AvatarPath(const std::string& userId) {
@@ -64,25 +84,9 @@ WideString CNet_Third::DownloadAvatar(const std::string& pictureAddress,
   if (!folder) return WideString();
   CreateFolderChain(*folder);
   const WideString path = FileInFolder(*folder, userId);
-  const diag::OperationScope operation("account-picture");
-  // Written beside the picture and put in its place only once whole, so a
-  // failed download leaves the earlier picture as it was.
-  const WideString part = path + NETSDK_TEXT(".") + AnsiToWide(RandomHex()) + NETSDK_TEXT(".part");
-
-  platform::StdioFile file = platform::OpenStdioFile(part, "wb");
-  if (!file) return WideString();
-  // A short write (a full disk) cuts the transfer short.
-  const TransferResult result = transport_.Download(
-      pictureAddress,
-      [&](std::string_view piece) {
-        return std::fwrite(piece.data(), 1, piece.size(), file.get()) == piece.size();
-      },
-      kMaxPictureBytes);
-  // A picture that did not reach the disk whole is no picture.
-  const bool written = std::fclose(file.release()) == 0;
-  if (result == TransferResult::Ok && written && platform::RenameOver(part, path)) return path;
-  platform::RemoveFile(part);
-  return WideString();
+  return worker_.RunOnCallersThread("account-picture", [&](Transport& transport) {
+    return DownloadInto(transport, pictureAddress, path);
+  });
 }
 
 }  // namespace orvu

@@ -4,17 +4,13 @@
 #include <memory>
 
 #include "net/service_endpoints.h"
+#include "platform/platform.h"
 
 namespace orvu {
 
-Outcome CNet_Feedback::Stage(std::intptr_t stage) {
+Outcome FeedbackStage(std::intptr_t stage) {
   static constexpr NetChar kEmptyText[] = NETSDK_TEXT("");
   return Outcome::Values(WM_NETSDK_FEEDBACK, reinterpret_cast<std::uintptr_t>(kEmptyText), stage);
-}
-
-CNet_Feedback::~CNet_Feedback() {
-  submissions_.Close();
-  rewardFetch_.Join();
 }
 
 void CNet_Feedback::AddAccessory(const WideString& path, bool kind, std::uint32_t number) {
@@ -35,16 +31,18 @@ void CNet_Feedback::Submit(WideString feedback, WideString contact) {
   }
   submission->feedback = std::move(feedback);
   submission->contact = std::move(contact);
-  const bool posted = submissions_.Post("feedback", [this, submission] {
-    // The start is the host's to hear before the uploads begin.
-    deliver_({Stage(kSubmitStarted)});
-    submission->Upload(transport_);
-    platform::SleepMs(static_cast<std::uint32_t>(platform::Scaled(kEndPause).count()));
-    deliver_({Stage(kSubmitEnded)});
-  });
-  // A submission whose uploads all failed reports its start and its end;
-  // the caller is not kept for the pause.
-  if (!posted) deliver_({Stage(kSubmitStarted), Stage(kSubmitEnded)});
+  // The start is the host's to hear before the uploads begin. A submission
+  // without a thread reports as one whose uploads all failed: its start
+  // and its end, without keeping the caller for the pause.
+  submissions_.Post({"feedback",
+                     [submission](Transport& transport) {
+                       submission->Upload(transport);
+                       platform::SleepMs(
+                           static_cast<std::uint32_t>(platform::Scaled(kEndPause).count()));
+                       return Outcomes{FeedbackStage(kSubmitEnded)};
+                     },
+                     [] { return Outcomes{FeedbackStage(kSubmitStarted), FeedbackStage(kSubmitEnded)}; },
+                     {FeedbackStage(kSubmitStarted)}});
 }
 
 void FeedbackSubmission::Upload(const Transport& transport) const {

@@ -9,10 +9,8 @@
 
 #include "codec/text_convert.h"
 #include "net/transport.h"
-#include "platform/platform.h"
 #include "workers/feedback_accessory.h"
-#include "workers/operation_queue.h"
-#include "workers/outcome.h"
+#include "workers/worker.h"
 
 namespace orvu {
 
@@ -35,39 +33,35 @@ class CNet_Feedback {
   static constexpr std::intptr_t kRewardsFetched = 2;
   // The pause between the last upload and the end message.
   static constexpr std::chrono::milliseconds kEndPause{2000};
+  // The running submission and the reward fetch still report at clean-up.
+  static constexpr CleanUpRule kCleanUp = CleanUpRule::Report;
 
-  explicit CNet_Feedback(OutcomeSink deliver) : deliver_(std::move(deliver)) {}
-  // Drops a submission still waiting, waits for the running one and for
-  // the reward fetch.
-  ~CNet_Feedback();
-  CNet_Feedback(const CNet_Feedback&) = delete;
-  CNet_Feedback& operator=(const CNet_Feedback&) = delete;
+  explicit CNet_Feedback(const OutcomeSink& deliver)
+      : submissions_(deliver, kCleanUp), rewards_(deliver, kCleanUp) {}
 
   // Names a file for the next submission, unless its path is listed already.
   void AddAccessory(const WideString& path, bool kind, std::uint32_t number);
   // Takes the files named so far and the two texts; the submission runs on
   // the worker's thread after any that was submitted before it.
   void Submit(WideString feedback, WideString contact);
-  // The clean-up has begun: drops a submission still waiting; the running
-  // one and the reward fetch go on and report.
-  void StopStartingOperations() { submissions_.Stop(); }
-
-  // Starts fetching the reward list at once (the last start-up step).
+  // Starts fetching the reward list at once (the last start-up step), on a
+  // worker of its own, beside the submissions.
   void StartRewardFetch();
 
- private:
-  // A WM_NETSDK_FEEDBACK stage; wParam is an empty text that lives as long
-  // as the library.
-  static Outcome Stage(std::intptr_t stage);
-  Outcomes FetchRewards();
+  Worker& SubmissionWorker() { return submissions_; }
+  Worker& RewardWorker() { return rewards_; }
 
-  const OutcomeSink deliver_;
-  Transport transport_;
+ private:
   std::mutex accessoriesLock_;
   std::vector<AccessoryRecord> accessories_;  // named since the last submission
-  OperationQueue submissions_;
-  platform::Thread rewardFetch_;
+  // Last: ended first, before anything they use goes.
+  Worker submissions_;
+  Worker rewards_;
 };
+
+// A WM_NETSDK_FEEDBACK stage; wParam is an empty text that lives as long
+// as the library.
+Outcome FeedbackStage(std::intptr_t stage);
 
 }  // namespace orvu
 

@@ -1,64 +1,54 @@
-// The machinery that CNet_UserInfo and CNet_OfficeUserInfo share: one
-// encrypted GET per request for a user's membership record, the answer read
-// into a "<;>" record text or taken as a short number.
+// What CNet_UserInfo and CNet_OfficeUserInfo share: one encrypted GET per
+// request for a user's membership record, the answer read into a "<;>"
+// record text or taken as a short number.
 #ifndef ORVU_WORKERS_MEMBERSHIP_RECORD_WORKER_H
 #define ORVU_WORKERS_MEMBERSHIP_RECORD_WORKER_H
 
 #include <cstdint>
 #include <string>
 
-#include "workers/request_fields.h"
 #include "codec/text_convert.h"
-#include "net/transport.h"
-#include "workers/operation_queue.h"
-#include "workers/outcome.h"
+#include "workers/request_fields.h"
+#include "workers/worker.h"
 
 namespace orvu {
 
-class CMembershipRecordWorker {
+// What tells the two records apart.
+struct RecordForm {
+  enum class Service { Reader, Pay } service;
+  const char* path;   // after the service's base URL, up to the query key's "="
+  bool sendsLogType;  // the query carries log_type=1 after mid
+  SigningKey signingKey;
+  std::uint32_t message;  // WM_NETSDK_USERINFO or WM_NETSDK_OFFICEUSERINFO
+  WideString (*readRecord)(const std::string& ansiAnswer);
+  diag::Literal logName;
+};
+
+// The request for `userId`'s record; its encrypted query is built when it
+// runs.
+Operation RecordOperation(const RecordForm& form, std::string userId);
+
+class MembershipRecordWorker {
  public:
-  // What tells the two records apart.
-  struct Form {
-    enum class Service { Reader, Pay } service;
-    const char* path;   // after the service's base URL, up to the query key's "="
-    bool sendsLogType;  // the query carries log_type=1 after mid
-    SigningKey signingKey;
-    std::uint32_t message;  // WM_NETSDK_USERINFO or WM_NETSDK_OFFICEUSERINFO
-    WideString (*readRecord)(const std::string& ansiAnswer);
-  };
+  // Running requests no longer report once the clean-up has begun.
+  static constexpr CleanUpRule kCleanUp = CleanUpRule::Silent;
 
-  // One request: the encrypted query, built when the request runs.
-  struct RecordRequest {
-    const Form* form;
-    std::string query;
+  MembershipRecordWorker(const MembershipRecordWorker&) = delete;
+  MembershipRecordWorker& operator=(const MembershipRecordWorker&) = delete;
 
-    Outcomes Run(Transport& transport) const;
-  };
-
-  ~CMembershipRecordWorker();
-  CMembershipRecordWorker(const CMembershipRecordWorker&) = delete;
-  CMembershipRecordWorker& operator=(const CMembershipRecordWorker&) = delete;
-
-  // Queues the request for `userId` and returns at once; its encrypted
-  // query is built when it runs. A request made while another runs waits
-  // for it.
-  void Request(std::string userId);
-  // The clean-up has begun: drops the requests still waiting and starts no
-  // more; the running one goes on (whether it still reports is the
-  // delivery's rule).
-  void StopStartingOperations() { queue_.Stop(); }
+  // Queues the request for `userId` and returns at once. A request made
+  // while another runs waits for it.
+  void Request(std::string userId) { worker_.Post(RecordOperation(form_, std::move(userId))); }
+  Worker& OwnWorker() { return worker_; }
 
  protected:
-  CMembershipRecordWorker(const Form& form, OutcomeSink deliver)
-      : form_(form), deliver_(std::move(deliver)) {}
+  MembershipRecordWorker(const RecordForm& form, OutcomeSink deliver)
+      : form_(form), worker_(std::move(deliver), kCleanUp) {}
+  ~MembershipRecordWorker() = default;
 
  private:
-  std::string BuildQuery(const std::string& userId) const;
-
-  const Form form_;
-  const OutcomeSink deliver_;
-  Transport transport_;
-  OperationQueue queue_;  // last: closed first, before anything it uses goes
+  const RecordForm& form_;  // one of the two forms, which live as long as the program
+  Worker worker_;
 };
 
 }  // namespace orvu

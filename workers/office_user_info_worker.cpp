@@ -3,12 +3,17 @@
 #include "data/membership_records.h"
 
 namespace orvu {
+namespace {
 
 // Signed with the pay service's own signing text, and without log_type.
+const RecordForm kOfficeUserInfo{RecordForm::Service::Pay,  "V2/getuserinfo?userInfo=",
+                                 /*sendsLogType=*/false,    SigningKey::PayService,
+                                 WM_NETSDK_OFFICEUSERINFO,  &ReadOfficeUserInfoRecord,
+                                 "office-user-info"};
+
+}  // namespace
+
 CNet_OfficeUserInfo::CNet_OfficeUserInfo(OutcomeSink deliver)
-    : CMembershipRecordWorker(Form{Form::Service::Pay, "V2/getuserinfo?userInfo=",
-                                   /*sendsLogType=*/false, SigningKey::PayService,
-                                   WM_NETSDK_OFFICEUSERINFO, &ReadOfficeUserInfoRecord},
-                              std::move(deliver)) {}
+    : MembershipRecordWorker(kOfficeUserInfo, std::move(deliver)) {}
 
 }  // namespace orvu

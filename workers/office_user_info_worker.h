@@ -7,7 +7,7 @@
 
 namespace orvu {
 
-class CNet_OfficeUserInfo : public CMembershipRecordWorker {
+class CNet_OfficeUserInfo : public MembershipRecordWorker {
  public:
   explicit CNet_OfficeUserInfo(OutcomeSink deliver);
 };

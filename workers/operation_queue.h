@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 
 #include "diag/log_line.h"
 #include "platform/platform.h"
@@ -54,9 +55,9 @@ class OperationQueue {
  private:
   void Serve();
 
-  platform::CriticalSection lock_;
-  std::condition_variable_any wake_;  // the thread waits on it for work or the close
-  std::condition_variable_any idle_;  // signalled when the last operation has ended
+  std::mutex lock_;
+  std::condition_variable wake_;  // the thread waits on it for work or the close
+  std::condition_variable idle_;  // signalled when the last operation has ended
   std::deque<Named> waiting_;
   Named handedOver_{"-", nullptr};  // the next to run, already the thread's
   bool running_ = false;  // an operation is handed over or runs

@@ -1,30 +1,39 @@
 #include "workers/pay_page_worker.h"
 
 #include "codec/crypto.h"
-#include "workers/request_fields.h"
 #include "net/service_endpoints.h"
 #include "workers/current_user.h"
+#include "workers/request_query.h"
 
 namespace orvu {
+namespace {
 
-CNet_Pay::CNet_Pay(OutcomeSink deliver)
-    : deliver_(std::move(deliver)), modulusText_(GetModulusText()) {}
-
-std::string CNet_Pay::BuildPageAddress() const {
-  std::string userText;
-  AppendField(userText, "userid", CurrentUserId());
-  AppendField(userText, "ver", kClientVersion);
-  userText += SignParams(userText, SigningKey::Request);
-  EncryptParams(userText, modulusText_);
-  return CurrentEndpoints().payBase + "gotopay_V2?userInfo=" + userText;
+// The payment page address for `userId` on the pay service at `payBase`,
+// encrypted under `modulusText`. A form that is not whole goes as it is:
+// the page then turns it away.
+Outcomes PageAddress(const std::string& payBase, const std::string& userId,
+                     const std::string& modulusText) {
+  const std::string userText = RequestQuery()
+                                   .Field("userid", userId)
+                                   .Field("ver", kClientVersion)
+                                   .Encrypted(SigningKey::Request, modulusText)
+                                   .text;
+  const std::string address = payBase + "gotopay_V2?userInfo=" + userText;
+  return {Outcome::Text(WM_NETSDK_WEBPAGE, AnsiToWide(address), CNet_Pay::kPaymentPageStage)};
 }
 
+}  // namespace
+
+CNet_Pay::CNet_Pay(OutcomeSink deliver)
+    : modulusText_(GetModulusText()), worker_(std::move(deliver), kCleanUp) {}
+
 void CNet_Pay::RequestPage() {
-  auto page = [this, address = BuildPageAddress()] {
-    deliver_({Outcome::Text(WM_NETSDK_WEBPAGE, AnsiToWide(address), kPaymentPageStage)});
+  // The user and the service as they are now; the encryption waits for the worker's thread.
+  auto page = [payBase = CurrentEndpoints().payBase, userId = CurrentUserId(), this] {
+    return PageAddress(payBase, userId, modulusText_);
   };
   // Nothing can fail here: without a thread the address goes out at once.
-  if (!messages_.Post("pay-page", page)) page();
+  worker_.Post({"pay-page", [page](Transport&) { return page(); }, page});
 }
 
 }  // namespace orvu

@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "workers/operation_queue.h"
-#include "workers/outcome.h"
+#include "workers/worker.h"
 
 namespace orvu {
 
@@ -14,24 +13,19 @@ class CNet_Pay {
  public:
   // lParam of the payment page address in WM_NETSDK_WEBPAGE.
   static constexpr std::intptr_t kPaymentPageStage = 2;
+  // Every address asked for is delivered, the clean-up's too.
+  static constexpr CleanUpRule kCleanUp = CleanUpRule::DeliverWaiting;
 
   explicit CNet_Pay(OutcomeSink deliver);
-  // Delivers every address still waiting, then ends the message thread.
-  ~CNet_Pay() { messages_.Finish(); }
-  CNet_Pay(const CNet_Pay&) = delete;
-  CNet_Pay& operator=(const CNet_Pay&) = delete;
 
-  // Builds the address for the current user now and sends it from the
-  // worker's thread; the messages go out in call order.
+  // Takes the current user now and sends the address from the worker's
+  // thread; the messages go out in call order.
   void RequestPage();
+  Worker& OwnWorker() { return worker_; }
 
  private:
-  // The payment page address for the current user, built afresh.
-  std::string BuildPageAddress() const;
-
-  const OutcomeSink deliver_;
   const std::string modulusText_;  // obtained once, kept for the worker's life
-  OperationQueue messages_;        // last: finished first, before anything it uses goes
+  Worker worker_;                  // last: ended first, before anything it uses goes
 };
 
 }  // namespace orvu

@@ -25,8 +25,6 @@ void AppendField(std::string& text, const std::string& name, const std::string& 
   text += '&';
 }
 
-void AppendProductField(std::string& text) { AppendField(text, "product", "4"); }
-
 std::string BuildCommonAccountBlock(const std::string& account) {
   const MachineFields machine = GetMachineFields();  // one look at the registry for both
   std::string block;
@@ -61,10 +59,11 @@ std::string SignParams(std::string params, SigningKey key) {
   return "flag=" + Md5Hex(AnsiToUtf8(params), signingText);
 }
 
-void EncryptParams(std::string& signedText, const std::string& modulusText) {
+EncryptedForm EncryptSignedText(const std::string& signedText, const std::string& modulusText) {
   std::string cipher;
-  RsaEncrypt(AnsiToWide(signedText), modulusText, cipher);  // a failure leaves what was made
-  signedText = EscapePlusSigns(Base64Encode(cipher));
+  // A failure leaves the chunks encrypted before it in `cipher`.
+  const bool whole = RsaEncrypt(AnsiToWide(signedText), modulusText, cipher);
+  return {EscapePlusSigns(Base64Encode(cipher)), whole};
 }
 
 std::string EscapePlusSigns(std::string base64) {

@@ -6,21 +6,9 @@
 #include <string>
 
 #include "codec/text_convert.h"
-#include "net/transport.h"
-#include "workers/operation_queue.h"
-#include "workers/outcome.h"
+#include "workers/worker.h"
 
 namespace orvu {
-
-// One login: the authorize request that identifies the machine, then the
-// login request built around its answer.
-struct ThirdLogin {
-  THIRD_LOGIN_WAY way;
-
-  // `loginQuery` carries over from one login to the next: a body-less
-  // authorize answer leaves the query built from the previous one.
-  Outcomes Run(Transport& transport, std::string& loginQuery) const;
-};
 
 // The QQ/WeChat login query: the external-login block, the authorize
 // answer as received, product, flag.
@@ -28,19 +16,15 @@ std::string ExternalLoginQuery(const std::string& authorizeAnswer);
 
 class CNet_Third {
  public:
-  explicit CNet_Third(OutcomeSink deliver) : deliver_(std::move(deliver)) {}
-  // Drops logins that have not started and waits for the running one.
-  ~CNet_Third() { logins_.Close(); }
-  CNet_Third(const CNet_Third&) = delete;
-  CNet_Third& operator=(const CNet_Third&) = delete;
+  static constexpr CleanUpRule kCleanUp = CleanUpRule::Report;
+
+  explicit CNet_Third(OutcomeSink deliver) : worker_(std::move(deliver), kCleanUp) {}
 
   // Queues one login and returns at once. The way goes with the login, so a
   // login started later cannot change the kind of one still waiting or
   // running; logins run one after another.
   void StartLogin(THIRD_LOGIN_WAY way);
-  // The clean-up has begun: drops the logins still waiting and starts no
-  // more; the running one goes on and reports.
-  void StopStartingOperations() { logins_.Stop(); }
+  Worker& OwnWorker() { return worker_; }
 
   // Where the picture of `userId` is stored: the avatar folder, then the
   // MD5 of the user id and ".jpg". Nothing is created. nullopt when the
@@ -49,7 +33,7 @@ class CNet_Third {
 
   // Fetches the picture at `pictureAddress` (http or https only) into the
   // avatar file of `userId`, creating the avatar folder as needed, on the
-  // calling thread; a login request of this worker waits meanwhile.
+  // calling thread; it never waits for a login of this worker.
   // Only a 200 answer of at most kMaxPictureBytes is stored: it is written
   // to a temporary file beside the picture and renamed into place once
   // whole. Returns the file's path, or an empty text when the file could
@@ -59,10 +43,11 @@ class CNet_Third {
   static constexpr std::size_t kMaxPictureBytes = 4 * 1024 * 1024;
 
  private:
-  const OutcomeSink deliver_;
-  Transport transport_;
-  std::string loginQuery_;  // used only by the queue's thread
-  OperationQueue logins_;   // last: closed first, before anything it uses goes
+  // The login query carries over from one login to the next: a body-less
+  // authorize answer leaves the one built from the previous answer. Used
+  // only on the worker's thread.
+  std::string loginQuery_;
+  Worker worker_;  // last: ended first, before anything it uses goes
 };
 
 }  // namespace orvu

@@ -17,12 +17,6 @@ inline void AppendTransferFailure(const Answer& answer, Outcomes& outcomes) {
   outcomes.push_back(Outcome::Failed(PublicFailureCode(answer.result)));
 }
 
-// An operation for which no thread could be started ends as if its
-// transfer had failed without an answer.
-inline Outcome UnstartedTransfer() {
-  return Outcome::Failed(PublicFailureCode(TransferResult::Failed));
-}
-
 }  // namespace orvu
 
 #endif

@@ -3,11 +3,16 @@
 #include "data/membership_records.h"
 
 namespace orvu {
+namespace {
+
+const RecordForm kUserInfo{RecordForm::Service::Reader, "readeruser_getuserinfo?userInfo=",
+                           /*sendsLogType=*/true,       SigningKey::Request,
+                           WM_NETSDK_USERINFO,          &ReadUserInfoRecord,
+                           "user-info"};
+
+}  // namespace
 
 CNet_UserInfo::CNet_UserInfo(OutcomeSink deliver)
-    : CMembershipRecordWorker(Form{Form::Service::Reader, "readeruser_getuserinfo?userInfo=",
-                                   /*sendsLogType=*/true, SigningKey::Request, WM_NETSDK_USERINFO,
-                                   &ReadUserInfoRecord},
-                              std::move(deliver)) {}
+    : MembershipRecordWorker(kUserInfo, std::move(deliver)) {}
 
 }  // namespace orvu

@@ -7,7 +7,7 @@
 
 namespace orvu {
 
-class CNet_UserInfo : public CMembershipRecordWorker {
+class CNet_UserInfo : public MembershipRecordWorker {
  public:
   explicit CNet_UserInfo(OutcomeSink deliver);
 };

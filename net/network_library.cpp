@@ -1,0 +1,22 @@
+#include "net/network_library.h"
+
+#include <curl/curl.h>
+
+#include "codec/crypto_library.h"
+#include "platform/platform.h"
+
+namespace orvu {
+
+NetworkLibrary::NetworkLibrary() {
+  // OpenSSL first: libcurl's set-up sets it up too, without the exit rule.
+  StartCryptoLibrary();
+  curlStarted_ = curl_global_init(0) == CURLE_OK;
+  socketsStarted_ = curlStarted_ && platform::NetworkStartup() == 0;
+}
+
+NetworkLibrary::~NetworkLibrary() {
+  if (curlStarted_) curl_global_cleanup();
+  if (socketsStarted_) platform::NetworkCleanup();
+}
+
+}  // namespace orvu

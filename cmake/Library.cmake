@@ -52,7 +52,7 @@ endif()
 if(WIN32)
   # Windows 7 API level; the system DLLs that the platform layer calls.
   target_compile_definitions(orvu_platform PUBLIC _WIN32_WINNT=0x0601 WINVER=0x0601)
-  target_link_libraries(orvu_platform PUBLIC ws2_32 iphlpapi winmm shlwapi shell32 advapi32
+  target_link_libraries(orvu_platform PUBLIC ws2_32 iphlpapi shlwapi shell32 advapi32
     user32)
 endif()
 if(ORVU_SETTINGS_DEPENDS)

@@ -9,7 +9,7 @@ namespace orvu {
 namespace {
 
 struct RewardStore {
-  platform::CriticalSection lock;
+  std::mutex lock;
   std::vector<WideString> items;
   std::int32_t count = 0;
 };

@@ -22,9 +22,11 @@ struct Sink {
   FieldNames queryFieldNames;
 };
 
+// Never destroyed: worker threads of a host that left main without
+// NetSDK_CleanUp may still log while the exit handlers run.
 Sink& TheSink() {
-  static Sink sink;
-  return sink;
+  static Sink* sink = new Sink;
+  return *sink;
 }
 
 std::optional<Level> ParseLevel(const std::optional<std::string>& name) {

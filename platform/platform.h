@@ -178,23 +178,6 @@ class Thread {
   std::unique_ptr<State, StateDeleter> state_;
 };
 
-// A recursive lock (a critical section). Satisfies Lockable, so it works
-// with std::lock_guard, std::unique_lock and std::condition_variable_any.
-class CriticalSection {
- public:
-  CriticalSection();
-  ~CriticalSection();
-  CriticalSection(const CriticalSection&) = delete;
-  CriticalSection& operator=(const CriticalSection&) = delete;
-  void lock();
-  void unlock();
-  bool try_lock();
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-};
-
 void SleepMs(std::uint32_t milliseconds);
 
 // The system's id of the calling thread (what a debugger or `top -H` shows).
@@ -208,29 +191,14 @@ std::optional<WideString> EnvironmentVariable(const char* name);
 // The current local time, broken down (thread-safe).
 std::tm LocalTimeNow();
 
-// --- Periodic timer (multimedia timer) --------------------------------------------------
-using TimerId = std::uint32_t;  // 0: no timer
-using TimerProc = void (*)(void* user);
-
-// Calls `proc(user)` once per period on a timer thread, the first time one
-// period after the call. Returns 0 when no timer could be made.
-TimerId StartPeriodicTimer(std::uint32_t periodMs, TimerProc proc, void* user);
-// Stops further calls. Never waits for a call that is running, so a
-// callback (or a thread it waits for) may kill its own timer.
-void KillPeriodicTimer(TimerId id);
-// Waits until the threads behind killed timers have ended (where the
-// system has such threads of its own, nothing to do). Call it only when no
-// callback of those timers is running or can start.
-void JoinKilledTimers();
-
 // --- Test support -------------------------------------------------------------------------
 // Divides the library's long waits (poll period, feedback pause, transfer
 // time-outs, the hung-window threshold) so that tests stay fast. 1 in
 // production; no export reaches it.
 void SetTimeDivisorForTesting(unsigned divisor);
 std::chrono::milliseconds Scaled(std::chrono::milliseconds wait);
-// While set, every thread the library would start (operation threads,
-// poll steps, timer threads of the Linux stand-in) fails to start, as when
+// While set, every thread the library would start (the workers' threads,
+// the login watch's) fails to start, as when
 // the system has no resources left: Thread's constructor throws
 // std::system_error. No export reaches it.
 void SetThreadStartsFailForTesting(bool fail);

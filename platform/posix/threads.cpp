@@ -37,16 +37,6 @@ bool Thread::IsCurrent() const {
   return state_ && state_->thread.get_id() == std::this_thread::get_id();
 }
 
-struct CriticalSection::State {
-  std::recursive_mutex mutex;
-};
-
-CriticalSection::CriticalSection() : state_(std::make_unique<State>()) {}
-CriticalSection::~CriticalSection() = default;
-void CriticalSection::lock() { state_->mutex.lock(); }
-void CriticalSection::unlock() { state_->mutex.unlock(); }
-bool CriticalSection::try_lock() { return state_->mutex.try_lock(); }
-
 void SleepMs(std::uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

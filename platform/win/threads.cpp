@@ -54,18 +54,6 @@ bool Thread::IsCurrent() const {
   return Joinable() && state_->id == GetCurrentThreadId();
 }
 
-struct CriticalSection::State {
-  CRITICAL_SECTION section;
-};
-
-CriticalSection::CriticalSection() : state_(std::make_unique<State>()) {
-  InitializeCriticalSection(&state_->section);
-}
-CriticalSection::~CriticalSection() { DeleteCriticalSection(&state_->section); }
-void CriticalSection::lock() { EnterCriticalSection(&state_->section); }
-void CriticalSection::unlock() { LeaveCriticalSection(&state_->section); }
-bool CriticalSection::try_lock() { return TryEnterCriticalSection(&state_->section) != FALSE; }
-
 void SleepMs(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
 std::uint64_t CurrentThreadId() { return GetCurrentThreadId(); }

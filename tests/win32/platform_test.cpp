@@ -176,7 +176,7 @@ void FilesAndFolders(PlatformContext&) {
   ORVU_CHECK(platform::OpenStdioFile(folder + L"\\absent", "rb") == nullptr);
 }
 
-void ThreadsAndLocks(PlatformContext&) {
+void Threads(PlatformContext&) {
   std::atomic<int> ran{0};
   {
     platform::Thread thread([&] {
@@ -202,40 +202,6 @@ void ThreadsAndLocks(PlatformContext&) {
   }
   for (int i = 0; i < 100 && !selfJoined; ++i) std::this_thread::sleep_for(10ms);
   ORVU_CHECK(selfJoined && !self->Joinable());
-
-  platform::CriticalSection lock;
-  std::lock_guard outer(lock);
-  std::lock_guard inner(lock);  // recursive
-  std::atomic<bool> otherGotIt{true};
-  std::thread([&] { otherGotIt = lock.try_lock(); }).join();
-  ORVU_CHECK(!otherGotIt);
-}
-
-struct TimerProbe {
-  std::atomic<int> calls{0};
-  std::atomic<platform::TimerId> id{0};
-  int killAfter = 0;
-};
-
-void PeriodicTimer(PlatformContext&) {
-  TimerProbe probe;
-  probe.killAfter = 3;
-  const auto onTimer = [](void* user) {
-    auto* p = static_cast<TimerProbe*>(user);
-    if (++p->calls == p->killAfter) platform::KillPeriodicTimer(p->id);  // from inside the call
-  };
-  probe.id = platform::StartPeriodicTimer(20, onTimer, &probe);
-  ORVU_CHECK(probe.id != 0);
-  for (int i = 0; i < 200 && probe.calls < 3; ++i) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(150ms);
-  ORVU_CHECK(probe.calls == 3);  // none after the kill
-
-  TimerProbe idle;
-  idle.id = platform::StartPeriodicTimer(200, onTimer, &idle);
-  platform::KillPeriodicTimer(idle.id);  // before its first period
-  std::this_thread::sleep_for(300ms);
-  ORVU_CHECK(idle.calls == 0);
-  ORVU_CHECK(platform::StartPeriodicTimer(0, onTimer, &idle) == 0);
 }
 
 void WindowMessages(PlatformContext&) {
@@ -264,8 +230,7 @@ std::vector<Scenario<PlatformContext>> Scenarios() {
       {"adapter connection keys", AdapterConnectionKeys},
       {"code-page conversions", CodePageConversions},
       {"files and folders", FilesAndFolders},
-      {"threads and locks", ThreadsAndLocks},
-      {"periodic timer", PeriodicTimer},
+      {"threads", Threads},
       {"window messages", WindowMessages},
   };
 }

@@ -7,7 +7,7 @@
 
 #include "codec/crypto.h"
 #include "workers/machine_identity.h"
-#include "workers/request_fields.h"
+#include "workers/request_query.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "tests/support/scoped_registry.h"
@@ -97,29 +97,23 @@ void BM_Base64(benchmark::State& state) {
 }
 BENCHMARK(BM_Base64)->Name("Base64 (128 bytes)");
 
-void BM_EncryptParams(benchmark::State& state) {
+void BM_EncryptSignedText(benchmark::State& state) {
   const std::string modulus = GetModulusText();
   const std::string signedText = SignedUserInfoParams();
-  for (auto _ : state) {
-    std::string text = signedText;
-    EncryptParams(text, modulus);
-    benchmark::DoNotOptimize(text);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(EncryptSignedText(signedText, modulus));
 }
-BENCHMARK(BM_EncryptParams)->Name("encrypted form (RSA + Base64 + %2B)");
+BENCHMARK(BM_EncryptSignedText)->Name("encrypted form (RSA + Base64 + %2B)");
 
 // Everything a user-information request computes before its transfer: the
 // machine identifier, the signature, the modulus and the encrypted form.
 void BM_UserInfoQuery(benchmark::State& state) {
   const TypicalMachine machine;
   for (auto _ : state) {
-    std::string query;
-    AppendField(query, "userid", "1048576");
-    AppendField(query, "mid", GetMachineId());
-    AppendField(query, "log_type", "1");
-    query += SignParams(query, SigningKey::Request);
-    EncryptParams(query, GetModulusText());
-    benchmark::DoNotOptimize(query);
+    benchmark::DoNotOptimize(RequestQuery()
+                                 .Field("userid", "1048576")
+                                 .Field("mid", GetMachineId())
+                                 .Field("log_type", "1")
+                                 .Encrypted(SigningKey::Request, GetModulusText()));
   }
 }
 BENCHMARK(BM_UserInfoQuery)->Name("user information query (all of the above)");

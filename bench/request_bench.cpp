@@ -23,7 +23,7 @@
 #include "bench/service_process.h"
 #include "codec/crypto.h"
 #include "workers/machine_identity.h"
-#include "workers/request_fields.h"
+#include "workers/request_query.h"
 #include "codec/text_convert.h"
 #include "net/url_text.h"
 #include "orvumember/netsdk.h"
@@ -57,13 +57,10 @@ struct Requests {
 };
 
 std::string EncryptedRecordQuery(const std::string& userId, bool logType, SigningKey key) {
-  std::string query;
-  AppendField(query, "userid", userId);
-  AppendField(query, "mid", GetMachineId());
-  if (logType) AppendField(query, "log_type", "1");
-  query += SignParams(query, key);
-  EncryptParams(query, GetModulusText());
-  return query;
+  RequestQuery query;
+  query.Field("userid", userId).Field("mid", GetMachineId());
+  if (logType) query.Field("log_type", "1");
+  return query.Encrypted(key, GetModulusText()).text;
 }
 
 Requests PrepareRequests(const ServiceProcess& services) {

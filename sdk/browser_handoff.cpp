@@ -65,7 +65,7 @@ _MSG_BROWSER ClassifyBrowserAddress(const WideString& address) {
   return kind;
 }
 
-WideString ReadLoginPageAddress(const WideString& address, std::size_t capacity) {
+WideString TakeOverLoginResult(const WideString& address, std::size_t capacity) {
   static const WideString kUserError = NETSDK_TEXT("user_error");
   const std::size_t start = address.find(NETSDK_TEXT("userinfo"));
   if (start == WideString::npos) return kUserError;

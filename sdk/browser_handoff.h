@@ -21,7 +21,7 @@ _MSG_BROWSER ClassifyBrowserAddress(const WideString& address);
 // user id is not acceptable (longer than 64 bytes, or with a control byte)
 // or its payload could not fit `capacity` units with the terminating zero:
 // then "user_error" is returned and nothing else happens.
-WideString ReadLoginPageAddress(const WideString& address, std::size_t capacity);
+WideString TakeOverLoginResult(const WideString& address, std::size_t capacity);
 
 // A payment result: user type, package, expiry and user id, each present
 // only when its key is in the address. Changes nothing.

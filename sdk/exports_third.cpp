@@ -31,7 +31,7 @@ NETSDK_API _MSG_BROWSER NetSDK_GetUrl(NetChar* address, NetChar* const buffer) {
     switch (kind) {
       case MSG_BROWSER_PAY_SUCCESS: payload = orvu::ReadPayPageAddress(text); break;
       case MSG_BROWSER_QQ_LOGIN:
-      case MSG_BROWSER_WEIXIN_LOGIN: payload = orvu::ReadLoginPageAddress(text, capacity); break;
+      case MSG_BROWSER_WEIXIN_LOGIN: payload = orvu::TakeOverLoginResult(text, capacity); break;
       default: break;
     }
     // A payload is never cut inside a field: one that does not fit is not

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string OriginText(const orvu::UrlOrigin& origin) {
+std::string WrittenOut(const orvu::UrlOrigin& origin) {
   return origin.scheme + "://" + origin.host + ":" + std::to_string(origin.port);
 }
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (origin->scheme != "http" && origin->scheme != "https") std::abort();
-  const std::optional<orvu::UrlOrigin> again = orvu::OriginOf(OriginText(*origin));
+  const std::optional<orvu::UrlOrigin> again = orvu::OriginOf(WrittenOut(*origin));
   if (!again || !(*again == *origin)) std::abort();
   const bool expected = *origin == orvu::UrlOrigin{"https", "passport.example.test", 443} ||
                         *origin == orvu::UrlOrigin{"http", "pay.example.test", 8080};

@@ -1,7 +1,6 @@
 #include "net/transfer_options.h"
 
-#include <cstdlib>
-
+#include "net/redirect_reader.h"
 #include "net/service_endpoints.h"
 #include "platform/platform.h"
 
@@ -17,45 +16,19 @@ std::size_t WritePiece(char* data, std::size_t size, std::size_t count, void* us
   return guard.sink(std::string_view(data, bytes)) ? bytes : CURL_WRITEFUNC_ERROR;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
-                           text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 // Sees every header line of every response before libcurl acts on it, so
-// a redirect to another origin ends the transfer before it is followed.
+// a redirect where the transfer may not go ends it before it is followed.
 std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& guard = *static_cast<TransferGuard*>(user);
   const std::size_t bytes = size * count;
-  const std::string_view line(data, bytes);
-  if (StartsWithNoCase(line, "http/")) {
-    const std::size_t space = line.find(' ');
-    guard.headerStatus =
-        space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1)).c_str(), nullptr, 10);
-    return bytes;
-  }
-  if (guard.headerStatus < 300 || guard.headerStatus > 399 || !StartsWithNoCase(line, "location:")) {
-    return bytes;
-  }
+  long status = 0;  // libcurl's reading of the status line of this response
   char* current = nullptr;
+  curl_easy_getinfo(guard.handle, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_getinfo(guard.handle, CURLINFO_EFFECTIVE_URL, &current);
-  const std::optional<UrlOrigin> next =
-      RedirectOrigin(current ? current : "", std::string(Trimmed(line.substr(9))));
-  return next && next == guard.origin ? bytes : 0;  // 0 ends the transfer
+  const bool admitted = AdmitsHeaderLine(std::string_view(data, bytes), status,
+                                         current ? current : "", guard.origin,
+                                         guard.sameOriginRedirects);
+  return admitted ? bytes : 0;  // 0 ends the transfer
 }
 
 }  // namespace
@@ -88,10 +61,8 @@ void ApplyTransferOptions(CURL* handle, const std::string& url, std::chrono::mil
 
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WritePiece);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &guard);
-  if (guard.sameOriginRedirects) {
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReadHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &guard);
-  }
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReadHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &guard);
 }
 
 TransferResult ResultOf(CURLcode code) {

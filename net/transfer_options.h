@@ -37,13 +37,14 @@ struct TransferGuard {
   // Kept by the callbacks.
   CURL* handle = nullptr;
   std::size_t received = 0;
-  long headerStatus = 0;  // of the response whose headers arrive
   std::optional<UrlOrigin> origin;
 };
 
 // No signals, a new connection each time, only http and https, redirects
 // followed up to a limit and never from https to http (an https request
-// follows only https redirects), the trusted CAs for HTTPS, a whole-
+// follows only https redirects; the header reader ends the transfer at such
+// a "Location", and libcurl refuses the scheme again when it follows), for
+// an upload only within its origin, the trusted CAs for HTTPS, a whole-
 // transfer time-out, at most `guard.maxBodyBytes` of body (refused at once
 // when the answer announces more), and the body handed to `guard.sink`.
 void ApplyTransferOptions(CURL* handle, const std::string& url, std::chrono::milliseconds timeout,

@@ -47,11 +47,14 @@ bool IsHostText(const std::string& host) {
   });
 }
 
-std::optional<UrlOrigin> OriginOfHandle(CURLU* handle) {
+std::optional<UrlOrigin> ReadOnce(CURLU* handle) {
   const std::optional<std::string> scheme = Part(handle, CURLUPART_SCHEME);
   const std::optional<std::string> host = Part(handle, CURLUPART_HOST);
   const std::optional<std::string> port = Part(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port || host->empty() || !IsHostText(*host)) return std::nullopt;
+  // An IPv6 zone is not part of the host text, so its origin would read
+  // back as the address on another interface.
+  if (Part(handle, CURLUPART_ZONEID)) return std::nullopt;
   UrlOrigin origin{Lower(*scheme), Lower(*host), 0};
   if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
   try {
@@ -62,19 +65,52 @@ std::optional<UrlOrigin> OriginOfHandle(CURLU* handle) {
   return origin;
 }
 
+std::optional<UrlOrigin> ReadOriginText(const UrlOrigin& origin) {
+  const UrlHandle handle(curl_url());
+  const std::string text = OriginText(origin);
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  return ReadOnce(handle.get());
+}
+
+// libcurl brings a numeric host to its dotted form only when it reads the
+// host as written: "%34" + "26" comes back as the host "426", which read
+// again is the address 0.0.1.170, as the resolver reads it too. So the
+// origin is the form that reading its own text gives back unchanged; one
+// that does not settle within a few readings is no origin.
+std::optional<UrlOrigin> Settled(std::optional<UrlOrigin> origin) {
+  for (int reading = 0; reading < 3 && origin; ++reading) {
+    std::optional<UrlOrigin> again = ReadOriginText(*origin);
+    if (again == origin) return origin;
+    origin = std::move(again);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string OriginText(const UrlOrigin& origin) {
+  return origin.scheme + "://" + origin.host + ":" + std::to_string(origin.port);
+}
 
 std::optional<UrlOrigin> OriginOf(const std::string& url) {
   // No default scheme: an address without one is no address.
   const UrlHandle handle(curl_url());
   if (!handle || !SetUrl(handle.get(), url)) return std::nullopt;
-  return OriginOfHandle(handle.get());
+  return Settled(ReadOnce(handle.get()));
 }
 
 std::optional<UrlOrigin> RedirectOrigin(const std::string& from, const std::string& location) {
+  // The target is read as libcurl reads it when it follows: on the handle
+  // that holds the current address, with spaces allowed and escaped.
   const UrlHandle handle(curl_url());
-  if (!handle || !SetUrl(handle.get(), from) || !SetUrl(handle.get(), location)) return std::nullopt;
-  return OriginOfHandle(handle.get());
+  if (!handle || !SetUrl(handle.get(), from) ||
+      curl_url_set(handle.get(), CURLUPART_URL, location.c_str(),
+                   CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  return Settled(ReadOnce(handle.get()));
 }
 
 std::vector<UrlOrigin> OriginsOf(const std::string& list) {

@@ -17,12 +17,19 @@ struct UrlOrigin {
   bool operator==(const UrlOrigin&) const = default;
 };
 
-// The origin of an http or https address; nullopt for any other scheme and
-// for a text that is not such an address.
+// The origin of an http or https address, in the one form that reading it
+// again gives (lower case, the default port filled in, a numeric host and
+// an IPv6 literal as libcurl writes them back); nullopt for any other
+// scheme, for a text that is not such an address, and for a host that
+// would read as another text each time.
 std::optional<UrlOrigin> OriginOf(const std::string& url);
 
+// "scheme://host:port", which `OriginOf` reads back as `origin`.
+std::string OriginText(const UrlOrigin& origin);
+
 // The origin a redirect from `from` to `location` (absolute, or relative
-// to `from`) leads to; nullopt as above.
+// to `from`) leads to, as libcurl reads the target when it follows the
+// redirect; nullopt as above.
 std::optional<UrlOrigin> RedirectOrigin(const std::string& from, const std::string& location);
 
 // The origins of a space-separated list; entries that are not http or

@@ -162,6 +162,8 @@ TEST_F(HostileUploadTest, AnUploadIsNeverRedirectedToAnotherOrigin) {
   const std::string destinations[] = {
       other.BaseUrl() + "userfeedback",                                  // another port
       "http://localhost:" + std::to_string(other.Port()) + "/userfeedback",  // another host
+      // White space libcurl skips before the value, as it reads the target.
+      "\v" + other.BaseUrl() + "userfeedback",
   };
   for (const std::string& destination : destinations) {
     SCOPED_TRACE(destination);

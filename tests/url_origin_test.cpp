@@ -48,6 +48,54 @@ TEST(UrlOriginTest, SchemeAndHostWithoutRegardToCaseAndDefaultPortsFilledIn) {
   }
 }
 
+// Each form reads as one origin whichever way it arrives: as an address,
+// as the target of a redirect, and as the origin's own text read again.
+TEST(UrlOriginTest, EveryFormOfAHostReadsAsOneOriginOnEveryReading) {
+  const struct {
+    const char* url;
+    const char* origin;  // nullptr: no origin
+  } cases[] = {
+      // Escaped hosts: decoded, then read as the decoded text would be.
+      {"HTTP:/%3426", "http://0.0.1.170:80"},
+      {"http://%31%32%37.0.0.1/", "http://127.0.0.1:80"},
+      {"http://%30x7f.1/", "http://127.0.0.1:80"},
+      {"HTTPS://%50ay.example.test:443/", "https://pay.example.test:443"},
+      {"http://a%25b/", nullptr},
+      {"http://a%2fb/", nullptr},
+      {"http://%5B::1%5D/", nullptr},
+      // Numeric hosts, dotted and undotted, octal and hexadecimal parts.
+      {"http://426/", "http://0.0.1.170:80"},
+      {"http://2130706433/", "http://127.0.0.1:80"},
+      {"http://0x7F.1:8080/", "http://127.0.0.1:8080"},
+      {"http://0177.0.0.1/", "http://127.0.0.1:80"},
+      {"http://127.1/", "http://127.0.0.1:80"},
+      {"http://0/", "http://0.0.0.0:80"},
+      {"http://4294967296/", "http://4294967296:80"},  // too large: a name
+      // Trailing dots stay: a name with one is another origin.
+      {"http://Pay.Example.Test./", "http://pay.example.test.:80"},
+      {"http://127.0.0.1./", "http://127.0.0.1.:80"},
+      {"http://1.2.3.4%2e/", "http://1.2.3.4.:80"},
+      // Upper case and default ports.
+      {"HTTP://PAY.EXAMPLE.TEST:80/", "http://pay.example.test:80"},
+      {"https://pay.example.test:0443/", "https://pay.example.test:443"},
+      {"http://pay.example.test:443/", "http://pay.example.test:443"},
+      // IPv6 literals: compressed as libcurl writes them; a zone is no origin.
+      {"http://[0:0:0:0:0:0:0:1]/", "http://[::1]:80"},
+      {"https://[::FFFF:127.0.0.1]:8443/", "https://[::ffff:127.0.0.1]:8443"},
+      {"http://[fe80::1%25eth0]/", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::optional<UrlOrigin> origin = OriginOf(c.url);
+    ASSERT_EQ(origin.has_value(), c.origin != nullptr);
+    EXPECT_EQ(RedirectOrigin("http://start.example.test/p", c.url), origin);
+    if (!origin) continue;
+    EXPECT_EQ(OriginText(*origin), c.origin);
+    EXPECT_EQ(OriginOf(OriginText(*origin)), origin);
+    EXPECT_EQ(OriginOf(OriginText(*origin) + "/path?q"), origin);
+  }
+}
+
 class HandoffOriginTest : public ::testing::Test {
  protected:
   void TearDown() override { OverrideEndpointsForTesting(std::nullopt); }

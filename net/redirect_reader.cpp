@@ -16,8 +16,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-}  // namespace
-
 std::optional<std::string_view> LocationValue(std::string_view line) {
   constexpr std::string_view kName = "location:";
   if (!StartsWithNoCase(line, kName)) return std::nullopt;
@@ -34,6 +32,8 @@ bool RedirectAllowed(const std::optional<UrlOrigin>& start, const std::optional<
   if (start->scheme == "https" && target->scheme != "https") return false;
   return !sameOriginOnly || *target == *start;
 }
+
+}  // namespace
 
 bool AdmitsHeaderLine(std::string_view line, long status, const std::string& current,
                       const std::optional<UrlOrigin>& start, bool sameOriginOnly) {

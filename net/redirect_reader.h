@@ -11,20 +11,13 @@
 
 namespace orvu {
 
-// The value of a "Location" header line as libcurl takes it (the name
-// without regard to case, the value without the white space around it,
-// up to the line's end or a zero byte); nullopt for any other line.
-std::optional<std::string_view> LocationValue(std::string_view line);
-
-// Whether a redirect from a transfer of origin `start` may go to `target`:
-// never to an address that is no http or https origin, never from https
-// to http, and with `sameOriginOnly` (an upload) only to `start` itself.
-bool RedirectAllowed(const std::optional<UrlOrigin>& start, const std::optional<UrlOrigin>& target,
-                     bool sameOriginOnly);
-
 // Whether one header line of a response with `status`, while the transfer
-// is at `current` (libcurl's effective address), lets it go on; a
-// "Location" that leads where the transfer may not go ends it.
+// of origin `start` is at `current` (libcurl's effective address), lets it
+// go on. A "Location" is read as libcurl reads it (the name without regard
+// to case, the value without the white space around it, up to the line's
+// end or a zero byte, the target resolved as libcurl follows it); one that
+// leads where the transfer may not go ends it: to no http or https origin,
+// from https to http, or, with `sameOriginOnly` (an upload), off `start`.
 bool AdmitsHeaderLine(std::string_view line, long status, const std::string& current,
                       const std::optional<UrlOrigin>& start, bool sameOriginOnly);
 

@@ -20,6 +20,7 @@
 #include "codec/free_with.h"
 #include "net/redirect_reader.h"
 #include "net/url_origin.h"
+#include "net/url_text.h"
 
 namespace {
 
@@ -102,8 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::size_t startEnd = input.find('\n');
   if (startEnd == std::string::npos) return 0;
-  const std::string start = input.substr(0, startEnd);
-  const std::optional<orvu::UrlOrigin> startOrigin = orvu::OriginOf(start);
+  // The transport hands libcurl the address escaped; the reader is given
+  // libcurl's own text of it, the effective address.
+  const std::string address = input.substr(0, startEnd);
+  const std::optional<orvu::UrlOrigin> startOrigin = orvu::OriginOf(address);
+  const Url sent(curl_url());
+  if (curl_url_set(sent.get(), CURLUPART_URL, orvu::EscapeForTransport(address).c_str(), 0) != CURLUE_OK) {
+    return 0;  // no transfer starts
+  }
+  const std::optional<std::string> effective = Get(sent, CURLUPART_URL);
+  if (!effective) return 0;
+  const std::string& start = *effective;
 
   std::vector<std::string> targets;
   bool admitted = true;
@@ -123,8 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::optional<Address> from = AddressOf(start);
   for (const std::string& target : targets) {
+    // libcurl reads the address it follows to once more before it
+    // connects; one it cannot read (a space left in it) is not followed.
     const std::optional<Address> to = AddressOf(target);
-    if (!from || !to) std::abort();  // followed from or to an address with no reading
+    if (!to) continue;
+    if (!from) std::abort();  // followed from an address libcurl cannot read
     if (to->scheme != "http" && to->scheme != "https") std::abort();
     if (from->scheme == "https" && to->scheme != "https") std::abort();
     if (upload && (to->scheme != from->scheme || to->host != from->host || to->port != from->port ||

@@ -2,7 +2,7 @@
 # Builds and runs the whole test suite: installs what is missing, then
 #  1. the suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 #  2. the suite again under ThreadSanitizer,
-#  3. every fuzz target for a short bounded time on its seed corpus,
+#  3. every fuzz target for a short bounded time on its committed corpus,
 #  4. the 32-bit Windows DLL, built with MinGW and tested under Wine,
 # each build with warnings as errors. Stops at the first failing stage.
 set -euo pipefail

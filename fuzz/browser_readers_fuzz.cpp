@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       data[0] % 2 ? NETSDK_GETURL_BUFFER_CAPACITY : std::size_t{data[1]} + 1;
   const orvu::WideString address = orvu::fuzz::WideFromBytes(data + 2, size - 2);
 
-  const orvu::WideString login = orvu::TakeOverLoginResult(address, capacity);
+  const orvu::WideString login = orvu::TakeOverLoginResult(address, capacity, nullptr);
   if (login != u"user_error" && (login.size() >= capacity || !EndsWith(login, u"<?>"))) {
     std::abort();
   }

@@ -9,6 +9,7 @@
 namespace orvu {
 
 using EasyHandle = OwnedBy<CURL, curl_easy_cleanup>;
+using MultiHandle = OwnedBy<CURLM, curl_multi_cleanup>;
 using HeaderList = OwnedBy<curl_slist, curl_slist_free_all>;
 using MimeForm = OwnedBy<curl_mime, curl_mime_free>;
 

@@ -19,10 +19,10 @@ long ResponseCode(CURL* handle) {
 
 // One GET on a fresh handle of at most `maxBytes` of body; `take` sees
 // every piece with the handle. `finalStatus`, when given, receives the
-// status of the last response.
+// status of the last response (0 without one).
 template <typename Take>
-TransferResult PerformGet(const std::string& url, std::size_t maxBytes, Take take,
-                          long* finalStatus = nullptr) {
+TransferResult PerformGet(TransferEnd& end, TransferKind kind, const std::string& url,
+                          std::size_t maxBytes, Take take, long* finalStatus = nullptr) {
   EasyHandle handle(curl_easy_init());
   if (!handle) return TransferResult::Failed;
   const std::string escaped = EscapeForTransport(url);
@@ -30,17 +30,18 @@ TransferResult PerformGet(const std::string& url, std::size_t maxBytes, Take tak
   ApplyTransferOptions(handle.get(), escaped, Transport::kGetTimeout, guard);
   curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
   TransferLog log(handle.get(), "GET", escaped);
-  const CURLcode code = curl_easy_perform(handle.get());
+  const CURLcode code = end.Perform(handle.get(), kind);
   log.Ended(code);
   const TransferResult result = ResultOf(code);
   if (finalStatus) *finalStatus = ResponseCode(handle.get());
   return result;
 }
 
-Answer Collect(const std::string& url, bool onlyStatus200) {
+Answer Collect(TransferEnd& end, TransferKind kind, const std::string& url, bool onlyStatus200) {
   Answer answer;
   bool ended = false;  // a zero byte came: the text ends there
-  answer.result = PerformGet(url, kMaxAnswerBytes, [&](CURL* handle, std::string_view piece) {
+  long finalStatus = 0;
+  auto take = [&](CURL* handle, std::string_view piece) {
     if (!answer.bodyArrived) {
       answer.bodyArrived = true;
       answer.status = ResponseCode(handle);
@@ -52,22 +53,29 @@ Answer Collect(const std::string& url, bool onlyStatus200) {
       answer.body.append(text);
     }
     return true;
-  });
+  };
+  answer.result = PerformGet(end, kind, url, kMaxAnswerBytes, take, &finalStatus);
+  // A body-less answer never reaches `take`: its status is known only now.
+  // A transfer that failed (a redirect not followed among them) has none.
+  if (!answer.bodyArrived && answer.result == TransferResult::Ok && finalStatus != 0) {
+    answer.status = finalStatus;
+  }
+  if (onlyStatus200 && answer.Rejected()) answer.result = TransferResult::Failed;
   return answer;
 }
 
 }  // namespace
 
-Answer Transport::Get(const std::string& url) {
-  return Collect(url, /*onlyStatus200=*/true);
+Answer Transport::Get(const std::string& url, TransferKind kind) {
+  return Collect(end_, kind, url, /*onlyStatus200=*/true);
 }
 
 Answer Transport::GetAnyStatus(const std::string& url) {
-  return Collect(url, /*onlyStatus200=*/false);
+  return Collect(end_, TransferKind::Read, url, /*onlyStatus200=*/false);
 }
 
 TransferResult Transport::GetStreamed(const std::string& url, const PieceSink& sink) {
-  return PerformGet(url, kMaxAnswerBytes,
+  return PerformGet(end_, TransferKind::Read, url, kMaxAnswerBytes,
                     [&sink](CURL*, std::string_view piece) { return sink(piece); });
 }
 
@@ -75,7 +83,7 @@ TransferResult Transport::Download(const std::string& url, const PieceSink& sink
                                    std::size_t maxBytes) {
   long status = 0;
   const TransferResult result = PerformGet(
-      url, maxBytes,
+      end_, TransferKind::Read, url, maxBytes,
       [&sink](CURL* handle, std::string_view piece) {
         return ResponseCode(handle) == 200 && sink(piece);
       },
@@ -106,7 +114,7 @@ TransferResult Transport::PostForm(const std::string& url, const std::string& su
   curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
   TransferLog log(handle.get(), "POST", url);
-  const CURLcode code = curl_easy_perform(handle.get());
+  const CURLcode code = end_.Perform(handle.get(), TransferKind::Write);
   log.Ended(code);
   const TransferResult result = ResultOf(code);
   return result == TransferResult::HostNotResolved ? TransferResult::Failed : result;

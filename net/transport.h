@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "net/answer_piece.h"
+#include "net/transfer_end.h"
 #include "net/transfer_result.h"
 
 namespace orvu {
@@ -16,13 +17,13 @@ namespace orvu {
 // An answer collected whole, however many pieces the transport delivers.
 struct Answer {
   TransferResult result = TransferResult::Failed;
-  long status = 200;         // the status the first piece arrived with (200 without a piece)
+  long status = 200;         // the answer's status, with or without a body (200 without an answer)
   bool bodyArrived = false;  // at least one piece of a body arrived
   std::string body;          // the pieces taken, in order
 
-  // A status other than 200 came with the first piece; the transfer was
-  // cut short there (result Failed).
-  bool Rejected() const { return bodyArrived && status != 200; }
+  // The service answered with a status other than 200, with a body or
+  // without one.
+  bool Rejected() const { return status != 200; }
 };
 
 // The part of an answer's piece before its first zero byte: a text answer
@@ -48,11 +49,11 @@ class Transport {
   // collected whole ends at its first zero byte: the body holds what came
   // before it.
   //
-  // The first piece's status decides: with 200 every piece is kept; with
-  // any other the transfer is cut short at once (result Failed, Rejected()).
-  // A body-less answer leaves bodyArrived false whatever its status.
-  Answer Get(const std::string& url);
-  // Every piece is kept whatever the status.
+  // The status decides: with 200 every piece is kept; with any other the
+  // transfer is cut short at its first piece, and a body-less one ends
+  // the same way (result Failed, Rejected()).
+  Answer Get(const std::string& url, TransferKind kind = TransferKind::Read);
+  // Every piece is kept whatever the status; result Ok whatever it is.
   Answer GetAnyStatus(const std::string& url);
   // Every piece goes to `sink` as it arrives, whatever the status; a sink
   // that returns false cuts the transfer short.
@@ -69,8 +70,22 @@ class Transport {
   // only within the upload's own origin; one to another origin ends the
   // upload as Failed before anything goes there. An unresolvable host
   // counts as Failed here.
+  // An upload is a write (see EndTransfers).
   TransferResult PostForm(const std::string& url, const std::string& suggestionText,
                           std::string_view fileData, const std::string& fileName) const;
+
+  // Ends this transport's transfers, from any thread, without waiting:
+  // reads at once (those that run and every later one fail), writes once
+  // `writesUntil` has come. Ends a transfer in a name look-up or a connect
+  // as promptly as one that waits for an answer.
+  void EndTransfers(TransferEnd::Clock::time_point writesUntil) { end_.EndAll(writesUntil); }
+  // Waits for `duration`, or less once EndTransfers has been called; false then.
+  bool PauseUnlessEnded(std::chrono::milliseconds duration) const {
+    return end_.PauseUnlessEnded(duration);
+  }
+
+ private:
+  mutable TransferEnd end_;  // ended from another thread, whatever the caller may change
 };
 
 }  // namespace orvu

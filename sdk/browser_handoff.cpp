@@ -6,7 +6,6 @@
 
 #include "data/user_identity.h"
 #include "net/url_origin.h"
-#include "sdk/manager.h"
 #include "workers/current_user.h"
 
 namespace orvu {
@@ -65,7 +64,8 @@ _MSG_BROWSER ClassifyBrowserAddress(const WideString& address) {
   return kind;
 }
 
-WideString TakeOverLoginResult(const WideString& address, std::size_t capacity) {
+WideString TakeOverLoginResult(const WideString& address, std::size_t capacity,
+                                CNet_Third* const downloader) {
   static const WideString kUserError = NETSDK_TEXT("user_error");
   const std::size_t start = address.find(NETSDK_TEXT("userinfo"));
   if (start == WideString::npos) return kUserError;
@@ -83,13 +83,13 @@ WideString TakeOverLoginResult(const WideString& address, std::size_t capacity) 
   // Decide what the avatar field can hold before anything changes: the
   // download's path is known in advance, and its failure only shortens it.
   WideString avatar;
-  CNet_Third* downloader = nullptr;
+  bool download = false;
   if (picture == NETSDK_TEXT("null")) {
     avatar = NETSDK_TEXT("orvu_Default_icon");
-  } else if (CNet_Manager* manager = ManagerPointer(); manager && manager->Third()) {
+  } else if (downloader) {
     if (std::optional<WideString> path = CNet_Third::AvatarPath(userId)) {
       avatar = std::move(*path);
-      downloader = manager->Third();
+      download = true;
     }
   }
   const WideString wideUserId = AnsiToWide(userId);
@@ -98,7 +98,7 @@ WideString TakeOverLoginResult(const WideString& address, std::size_t capacity) 
   if (units > capacity) return kUserError;
 
   SetCurrentUserId(userId);
-  if (downloader) avatar = downloader->DownloadAvatar(WideToAnsi(picture), userId);
+  if (download) avatar = downloader->DownloadAvatar(WideToAnsi(picture), userId);
 
   WideString payload;
   AppendPayloadField(payload, wideUserId);

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "codec/text_convert.h"
+#include "workers/third_login_worker.h"
 
 namespace orvu {
 
@@ -20,8 +21,11 @@ _MSG_BROWSER ClassifyBrowserAddress(const WideString& address);
 // current and fetches the picture, unless the address is malformed, its
 // user id is not acceptable (longer than 64 bytes, or with a control byte)
 // or its payload could not fit `capacity` units with the terminating zero:
-// then "user_error" is returned and nothing else happens.
-WideString TakeOverLoginResult(const WideString& address, std::size_t capacity);
+// then "user_error" is returned and nothing else happens. The picture is
+// fetched through `downloader`; without one (no manager) the avatar field
+// is empty.
+WideString TakeOverLoginResult(const WideString& address, std::size_t capacity,
+                                CNet_Third* downloader);
 
 // A payment result: user type, package, expiry and user id, each present
 // only when its key is in the address. Changes nothing.

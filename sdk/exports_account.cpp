@@ -17,8 +17,8 @@ using orvu::AnsiFromExport;
 // without a manager.
 void DispatchAccount(AccountOperation operation, const orvu::CNet_Email::FieldWriter& store) {
   orvu::AtExportBoundary([&] {
-    orvu::CNet_Manager* manager = orvu::ManagerPointer();
-    if (manager == nullptr) return;
+    const orvu::ManagerLease manager;
+    if (!manager) return;
     manager->Email()->Dispatch(operation, store);
   });
 }
@@ -46,8 +46,8 @@ NETSDK_API void NetSDK_Login(const NetChar* account, const NetChar* password) {
 
 NETSDK_API void NetSDK_Signout(const NetChar* userId) {
   orvu::AtExportBoundary([&] {
-    orvu::CNet_Manager* manager = orvu::ManagerPointer();
-    if (manager == nullptr) return;
+    const orvu::ManagerLease manager;
+    if (!manager) return;
     // The watch ends now, whatever the logout request's outcome will be.
     manager->PollLogin()->Stop();
     manager->Email()->Dispatch(AccountOperation::Logout,
@@ -82,8 +82,8 @@ NETSDK_API void NetSDK_CheckEmail(const NetChar* email) {
 
 NETSDK_API void NetSDK_LoginPoll(const NetChar* userId) {
   orvu::AtExportBoundary([&] {
-    orvu::CNet_Manager* manager = orvu::ManagerPointer();
-    if (manager == nullptr) return;
+    const orvu::ManagerLease manager;
+    if (!manager) return;
     manager->PollLogin()->Start(AnsiFromExport(userId), orvu::CNet_PollLogin::kPeriodMs);
   });
 }

@@ -29,7 +29,7 @@ void CopyCut(const orvu::WideString& text, NetChar* buffer) {
 
 NETSDK_API void NetSDK_FB_AddAccessory(const NetChar* path, bool kind, unsigned int number) {
   orvu::AtExportBoundary([&] {
-    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+    if (const orvu::ManagerLease manager; manager) {
       manager->Feedback()->AddAccessory(orvu::WideFromExport(path), kind, number);
     }
   });
@@ -37,7 +37,7 @@ NETSDK_API void NetSDK_FB_AddAccessory(const NetChar* path, bool kind, unsigned 
 
 NETSDK_API void NetSDK_FB_Submit(const NetChar* text, const NetChar* contact) {
   orvu::AtExportBoundary([&] {
-    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+    if (const orvu::ManagerLease manager; manager) {
       manager->Feedback()->Submit(orvu::WideFromExport(text), orvu::WideFromExport(contact));
     }
   });

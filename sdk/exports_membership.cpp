@@ -8,7 +8,7 @@
 // Sends the identifier it is given, not the current user identifier.
 NETSDK_API void NetSDK_GetUserInfo(const NetChar* userId) {
   orvu::AtExportBoundary([&] {
-    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+    if (const orvu::ManagerLease manager; manager) {
       manager->UserInfo()->Request(orvu::AnsiFromExport(userId));
     }
   });
@@ -23,7 +23,7 @@ NETSDK_API void NetSDK_SetUserID(const NetChar* userId) {
 
 NETSDK_API void NetSDK_GetOfficeUserInfo(const NetChar* userId) {
   orvu::AtExportBoundary([&] {
-    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) {
+    if (const orvu::ManagerLease manager; manager) {
       manager->OfficeUserInfo()->Request(orvu::AnsiFromExport(userId));
     }
   });

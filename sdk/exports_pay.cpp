@@ -29,7 +29,7 @@ orvu::WideString BuildCryptoText(const std::string& packageId) {
 // The payment page address does not carry the package.
 NETSDK_API void NetSDK_Pay(const NetChar* /*packageId*/) {
   orvu::AtExportBoundary([&] {
-    if (orvu::CNet_Manager* manager = orvu::ManagerPointer()) manager->Pay()->RequestPage();
+    if (const orvu::ManagerLease manager; manager) manager->Pay()->RequestPage();
   });
 }
 

@@ -12,7 +12,7 @@ static_assert(NETSDK_GETURL_BUFFER_CAPACITY >= sizeof("user_error"),
 
 NETSDK_API void NetSDK_Third_Login(THIRD_LOGIN_WAY way) {
   orvu::AtExportBoundary([&] {
-    orvu::CNet_Manager* manager = orvu::ManagerPointer();
+    const orvu::ManagerLease manager;
     if (manager && manager->Third()) manager->Third()->StartLogin(way);
   });
 }
@@ -31,7 +31,13 @@ NETSDK_API _MSG_BROWSER NetSDK_GetUrl(NetChar* address, NetChar* const buffer) {
     switch (kind) {
       case MSG_BROWSER_PAY_SUCCESS: payload = orvu::ReadPayPageAddress(text); break;
       case MSG_BROWSER_QQ_LOGIN:
-      case MSG_BROWSER_WEIXIN_LOGIN: payload = orvu::TakeOverLoginResult(text, capacity); break;
+      case MSG_BROWSER_WEIXIN_LOGIN: {
+        // Held until the download it makes has ended: the clean-up ends
+        // that download and waits for this lease.
+        const orvu::ManagerLease manager;
+        payload = orvu::TakeOverLoginResult(text, capacity, manager ? manager->Third() : nullptr);
+        break;
+      }
       default: break;
     }
     // A payload is never cut inside a field: one that does not fit is not

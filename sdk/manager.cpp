@@ -1,43 +1,8 @@
 #include "sdk/manager.h"
 
-#include <atomic>
-#include <utility>
-
 #include "platform/platform.h"
 
 namespace orvu {
-namespace {
-
-// A plain pointer, so that no exit handler destroys the manager while its
-// threads still run (a host may leave main without NetSDK_CleanUp); only
-// NetSDK_CleanUp deletes it.
-CNet_Manager* g_instance = nullptr;
-std::atomic<CNet_Manager*> g_managerPointer{nullptr};
-
-}  // namespace
-
-CNet_Manager* ManagerPointer() { return g_managerPointer.load(); }
-
-CNet_Manager* CNet_Manager::CreateInstance() {
-  if (!g_instance) {
-    std::unique_ptr<CNet_Manager> manager(new CNet_Manager());
-    if (!manager->StartUp()) {
-      manager.reset();  // runs the clean-up sequence
-      g_managerPointer.store(nullptr);
-      return nullptr;
-    }
-    g_instance = manager.release();
-  }
-  g_managerPointer.store(g_instance);
-  return g_instance;
-}
-
-void CNet_Manager::DestroyInstance() {
-  g_managerPointer.store(nullptr);
-  std::unique_ptr<CNet_Manager>(std::exchange(g_instance, nullptr)).reset();
-  // No thread of the library sends any more.
-  platform::ReleaseAbandonedPayloads();
-}
 
 bool CNet_Manager::StartUp() {
   if (!network_.Started()) return false;

@@ -19,10 +19,14 @@ namespace orvu {
 
 class CNet_Manager {
  public:
-  // The existing instance, or a new one after a successful start-up;
-  // null when the start-up failed.
+  // Start-ups and clean-ups from any threads run one at a time.
+  // The existing instance, or a new one after a successful start-up (the
+  // diagnostic log's settings are read before it is built); null when the
+  // start-up failed.
   static CNet_Manager* CreateInstance();
-  // Destroys the instance, if any (waits for every worker thread).
+  // Takes the instance, if any, away from the exports, ends what it runs
+  // and destroys it once no export uses it any more (see ManagerLease);
+  // the diagnostic log closes once no thread of the library is left.
   static void DestroyInstance();
 
   ~CNet_Manager();
@@ -58,7 +62,29 @@ class CNet_Manager {
   std::unique_ptr<CNet_OfficeUserInfo> officeUserInfo_;
 };
 
-// The manager that the operation exports use; null while none exists.
+// The manager for the span of one export. While a lease lasts, the
+// manager it holds is not destroyed: a clean-up on another thread waits
+// for it. A lease taken once the clean-up has begun holds none, and the
+// export is ignored as before NetSDK_Init. A clean-up called on a thread
+// that holds a lease (from a window procedure that runs inside an export)
+// leaves the destruction to the last lease to end.
+class ManagerLease {
+ public:
+  ManagerLease();
+  ~ManagerLease();
+  ManagerLease(const ManagerLease&) = delete;
+  ManagerLease& operator=(const ManagerLease&) = delete;
+
+  explicit operator bool() const { return manager_ != nullptr; }
+  CNet_Manager* operator->() const { return manager_; }
+  CNet_Manager& operator*() const { return *manager_; }
+
+ private:
+  CNet_Manager* manager_;
+};
+
+// The manager that exports would lease now, for a look without one
+// (tests); null while none exists.
 CNet_Manager* ManagerPointer();
 
 }  // namespace orvu

@@ -194,9 +194,13 @@ TEST_F(AccountTest, FailuresOfEitherRequestReachTheHostAsFailureCodes) {
   const std::vector<FailureCase> cases = {
       {"key answer 500", kLoginKey, ScriptedAnswer::Body("broken", 500), {500, -1}, {kLoginKey}},
       {"key stalls", kLoginKey, ScriptedAnswer::Stall(10s), {28}, {kLoginKey}},
+      {"key answer 404 without a body", kLoginKey, ScriptedAnswer::NoBody(404), {404, -1},
+       {kLoginKey}},
       {"login answer 503", kLogin, ScriptedAnswer::Body("busy", 503), {503, -1},
        {kLoginKey, kLogin}},
       {"login stalls", kLogin, ScriptedAnswer::Stall(10s), {28}, {kLoginKey, kLogin}},
+      {"login answer 500 without a body", kLogin, ScriptedAnswer::NoBody(500), {500, -1},
+       {kLoginKey, kLogin}},
       {"login dropped", kLogin, ScriptedAnswer::DropMidBody("0&u"), {-1}, {kLoginKey, kLogin}},
   };
   for (const FailureCase& c : cases) {

@@ -237,15 +237,15 @@ const FaultRow kFaults[] = {
      {Failed(500), Failed(-1)},
      {PollFailed(500)},
      RewardList::Emptied},
-    // Not noticed as a failure: the account and QQ answers bring nothing,
-    // the records read the empty answer as the number 0.
+    // A failure whether or not a body came; the reward list has nothing
+    // to replace it with.
     {"Status500WithoutBody",
      Fault::Status500WithoutBody,
-     {},
-     {},
-     {Numbers(WM_NETSDK_USERINFO, 0, 0)},
-     {Numbers(WM_NETSDK_OFFICEUSERINFO, 0, 0)},
-     {},
+     {Failed(500), Failed(-1)},
+     {Failed(500), Failed(20)},
+     {Failed(500), Failed(-1)},
+     {Failed(500), Failed(-1)},
+     {PollFailed(500)},
      RewardList::Kept},
     {"BodyInManyPieces",
      Fault::BodyInManyPieces,

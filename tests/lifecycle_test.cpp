@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orvumember/netsdk.h"
@@ -113,6 +115,100 @@ TEST_F(LifecycleTest, EmptyExportsDoNothingWithOrWithoutManager) {
   EXPECT_NE(ManagerPointer(), nullptr);
   NetSDK_CleanUp();  // every thread of the library has ended
   EXPECT_TRUE(OtherMessages(host, 0).empty());
+}
+
+// --- Exports, start-ups and clean-ups from several threads --------------------------
+//
+// An export either runs against a whole manager or is ignored, and
+// start-ups and clean-ups from several threads leave one manager or none.
+// The races are made likely by many rounds of threads that call without
+// pause; the sanitizers see any use of a freed manager, any leaked one and
+// any unsynchronised access.
+
+// Runs `calls` on `threads` threads each, over and over, while the main
+// thread starts the library up and cleans it up `rounds` times.
+void HammerDuringLifecycles(TestHost& host, const std::vector<std::function<void()>>& calls,
+                            int rounds) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> callers;
+  for (const std::function<void()>& call : calls) {
+    callers.emplace_back([&stop, call] {
+      while (!stop.load()) call();
+    });
+  }
+  for (int round = 0; round < rounds; ++round) {
+    NetSDK_Init(host.Title());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    NetSDK_CleanUp();
+  }
+  stop.store(true);
+  for (std::thread& caller : callers) caller.join();
+}
+
+TEST_F(LifecycleTest, ExportsRacingTheCleanUpNeverTouchAFreedManager) {
+  TestHost& host = MakeHost(u"Lifecycle race host");
+  const std::u16string file = u"/tmp/no-such-attachment";
+  HammerDuringLifecycles(
+      host,
+      {
+          [] { NetSDK_LoginPoll(u"1001"); },
+          [] { NetSDK_Signout(u"1001"); },
+          [] { NetSDK_GetUserInfo(u"1001"); },
+          [] { NetSDK_GetOfficeUserInfo(u"1001"); },
+          [] { NetSDK_Pay(u"1"); },
+          [&file] { NetSDK_FB_AddAccessory(file.c_str(), false, 1); },
+          [] { NetSDK_CheckEmail(u"a@example.test"); },
+          [] { NetSDK_Third_Login(THIRD_LOGIN_QQ); },
+      },
+      60);
+  EXPECT_EQ(ManagerPointer(), nullptr);
+}
+
+TEST_F(LifecycleTest, InitFromSeveralThreadsAtOnceBuildsOneManager) {
+  TestHost& host = MakeHost(u"Lifecycle race host");
+  constexpr int kThreads = 8;
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> ready{0};
+    std::vector<CNet_Manager*> seen(kThreads, nullptr);
+    std::vector<std::thread> starters;
+    for (int i = 0; i < kThreads; ++i) {
+      starters.emplace_back([&, i] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) {
+        }
+        NetSDK_Init(host.Title());
+        seen[i] = ManagerPointer();
+      });
+    }
+    for (std::thread& starter : starters) starter.join();
+    // One manager, the one every start-up handed out; the leak checker
+    // finds any other at exit.
+    for (CNet_Manager* manager : seen) EXPECT_EQ(manager, seen[0]);
+    EXPECT_EQ(ManagerPointer(), seen[0]);
+    NetSDK_CleanUp();
+  }
+}
+
+TEST_F(LifecycleTest, InitAndCleanUpFromSeveralThreadsLeaveOneManagerOrNone) {
+  TestHost& host = MakeHost(u"Lifecycle race host");
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&host, i] {
+      for (int round = 0; round < 30; ++round) {
+        if ((round + i) % 2 == 0) {
+          NetSDK_Init(host.Title());
+        } else {
+          NetSDK_CleanUp();
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  NetSDK_Init(host.Title());
+  EXPECT_NE(ManagerPointer(), nullptr);
+  NetSDK_CleanUp();
+  EXPECT_EQ(ManagerPointer(), nullptr);
 }
 
 // --- Every worker, against the reference services ---------------------------------

@@ -25,7 +25,7 @@ class RecordingWorker {
   std::int16_t Get(const std::string& base, const std::string& rest) {
     const Answer answer = transport_.Get(base + rest);
     arrived = answer.bodyArrived;
-    if (arrived) status = answer.status;
+    status = answer.status;
     body = answer.body;
     return testing::TransferCode(answer.result);
   }
@@ -74,7 +74,7 @@ TEST_F(TransportTest, BaseUrlAndRestFormTheAddressUnchanged) {
   EXPECT_EQ(seenTarget(), "/svc/only");
 }
 
-TEST_F(TransportTest, StatusOtherThan200IsReportedByTheCallback) {
+TEST_F(TransportTest, StatusOtherThan200EndsTheTransferWithOrWithoutABody) {
   LocalServer server;
   server.Server().Get("/with-body", [](const httplib::Request&, httplib::Response& response) {
     response.status = 500;
@@ -91,8 +91,9 @@ TEST_F(TransportTest, StatusOtherThan200IsReportedByTheCallback) {
   EXPECT_EQ(withBody.body, "");
 
   RecordingWorker noBody;
-  EXPECT_EQ(noBody.Get(server.BaseUrl() + "no-body", ""), 0);
+  EXPECT_EQ(noBody.Get(server.BaseUrl() + "no-body", ""), -1);
   EXPECT_FALSE(noBody.arrived);
+  EXPECT_EQ(noBody.status, 500);
 }
 
 TEST_F(TransportTest, UnresolvableHostGives6WithoutCallingBack) {

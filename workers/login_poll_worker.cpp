@@ -114,13 +114,12 @@ Outcomes CNet_PollLogin::Step(Generation generation, const std::string& userId) 
   // A transport failure sends nothing; the next period asks again.
   const Answer answer =
       transport_.Get(CurrentEndpoints().passportBase + "officeuser_getloginstatus?" + query);
-  if (!answer.bodyArrived) return {};
   if (answer.Rejected()) {
     // The watch may have ended during the transfer.
     if (!Watching(generation)) return {};
     return {Outcome::Failed(answer.status, reinterpret_cast<std::intptr_t>(kEmptyNarrowText))};
   }
-  if (answer.result != TransferResult::Ok) return {};
+  if (answer.result != TransferResult::Ok || !answer.bodyArrived) return {};
   // Anything that is not a number, an error page for instance, reads as 0.
   // An answer that comes after its watch was stopped is nobody's.
   if (ReadDecimalAnswer(answer.body) != 0 || !EndIfWatching(generation)) return {};

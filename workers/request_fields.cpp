@@ -1,5 +1,7 @@
 #include "workers/request_fields.h"
 
+#include <algorithm>
+
 #include "codec/build_settings.h"
 #include "codec/crypto.h"
 #include "workers/machine_identity.h"
@@ -67,10 +69,19 @@ EncryptedForm EncryptSignedText(const std::string& signedText, const std::string
 }
 
 std::string EscapePlusSigns(std::string base64) {
-  for (std::size_t pos = base64.find('+'); pos != std::string::npos; pos = base64.find('+', pos + 3)) {
-    base64.replace(pos, 1, "%2B");
+  // One pass into a new text: replacing in place moves the whole rest of
+  // the text for every sign, which grows with the square of its length.
+  std::string escaped;
+  escaped.reserve(base64.size() + 2 * static_cast<std::size_t>(
+                                          std::count(base64.begin(), base64.end(), '+')));
+  for (const char c : base64) {
+    if (c == '+') {
+      escaped += "%2B";
+    } else {
+      escaped += c;
+    }
   }
-  return base64;
+  return escaped;
 }
 
 std::span<const std::string_view> RequestFieldNames() {

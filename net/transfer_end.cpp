@@ -1,0 +1,84 @@
+#include "net/transfer_end.h"
+
+#include <algorithm>
+
+#include "net/easy_handle.h"
+
+namespace orvu {
+namespace {
+
+// The longest a transfer's loop sleeps between two looks at its sockets;
+// an end wakes it sooner.
+constexpr std::chrono::milliseconds kLongestPoll{1000};
+
+}  // namespace
+
+CURLcode TransferEnd::Perform(CURL* easy, TransferKind kind) {
+  // A name look-up still under way when the transfer ends is not waited
+  // for: its thread finishes on its own.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+  MultiHandle multi(curl_multi_init());
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  Register(multi.get());
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  for (;;) {
+    const std::optional<Clock::time_point> end = EndOf(kind);
+    const Clock::time_point now = Clock::now();
+    if (end && now >= *end) break;
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      const CURLMsg* done = curl_multi_info_read(multi.get(), &left);
+      result = done && done->msg == CURLMSG_DONE ? done->data.result : CURLE_FAILED_INIT;
+      break;
+    }
+    std::chrono::milliseconds wait = kLongestPoll;
+    if (end) {
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*end - now));
+    }
+    // libcurl's own timers (its time-outs) shorten the wait as they need.
+    curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
+  }
+  Unregister(multi.get());
+  curl_multi_remove_handle(multi.get(), easy);
+  return result;
+}
+
+void TransferEnd::EndAll(Clock::time_point writesUntil) {
+  {
+    std::lock_guard guard(lock_);
+    writesUntil_ = ending_ ? std::min(writesUntil_, writesUntil) : writesUntil;
+    ending_ = true;
+    // Under the lock: a transfer unregisters before its handle goes.
+    for (CURLM* multi : running_) curl_multi_wakeup(multi);
+  }
+  ended_.notify_all();
+}
+
+bool TransferEnd::PauseUnlessEnded(std::chrono::milliseconds duration) {
+  std::unique_lock guard(lock_);
+  return !ended_.wait_for(guard, duration, [this] { return ending_; });
+}
+
+std::optional<TransferEnd::Clock::time_point> TransferEnd::EndOf(TransferKind kind) {
+  std::lock_guard guard(lock_);
+  if (!ending_) return std::nullopt;
+  return kind == TransferKind::Write ? writesUntil_ : Clock::time_point::min();
+}
+
+void TransferEnd::Register(CURLM* multi) {
+  std::lock_guard guard(lock_);
+  running_.push_back(multi);
+}
+
+void TransferEnd::Unregister(CURLM* multi) {
+  std::lock_guard guard(lock_);
+  running_.erase(std::remove(running_.begin(), running_.end(), multi), running_.end());
+}
+
+}  // namespace orvu

@@ -24,3 +24,19 @@ if(ORVU_SANITIZE)
   add_compile_options(${_orvu_san})
   add_link_options(${_orvu_san})
 endif()
+
+# Reproducible builds: no folder of the build machine in the objects (the
+# build tree's map comes last so that it wins inside the source tree), no
+# time stamp in a PE header, archives without dates or owners.
+if(ORVU_REPRODUCIBLE)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+    -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+  if(WIN32)
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qD <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_FINISH "<CMAKE_RANLIB> -D <TARGET>")
+  endforeach()
+endif()

@@ -93,6 +93,18 @@ std::optional<ServiceSettings> LoadServiceSettings(const std::string& iniPath,
   return settings;
 }
 
-std::string BuildSettingsFile() { return ORVU_SERVICES_SETTINGS_FILE; }
+std::string BuildSettingsFile() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = self.parent_path() / ORVU_SERVICES_INSTALLED_SETTINGS_FILE;
+    if (std::filesystem::exists(installed, error)) return installed.lexically_normal().string();
+  }
+#ifdef ORVU_SERVICES_SETTINGS_FILE
+  return ORVU_SERVICES_SETTINGS_FILE;
+#else
+  return {};
+#endif
+}
 
 }  // namespace orvu::services

@@ -6,7 +6,8 @@
 //   member-panel --journey DIR --services ORVU_SERVICES [--trust-ca PEM]
 //
 // --trust-ca names a certificate authority whose certificates the browser
-// accepts besides the system's (the development services' own CA).
+// accepts besides the system's (the development services' own CA); without
+// it, the CA of the package's development settings when it has them.
 // --journey runs the scripted walk through every part of the panel against
 // the reference services (see journey.h).
 #include <gtk/gtk.h>
@@ -32,6 +33,9 @@ int Usage() {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   panel::JourneyOptions journey;
+#ifdef PANEL_DEVELOPMENT_CA
+  journey.trustedCaFile = PANEL_DEVELOPMENT_CA;
+#endif
   bool scripted = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;

@@ -3,11 +3,12 @@
 # services; then checks every step's line, every picture and what the
 # services stored.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_FLAGS=...
-#         -DCHECKER=... -DSERVICES=... -DTRUSTED_CA=... -DXVFB_RUN=... -DFLOCK=...
+#         -DCHECKER=... -DSERVICES=... -DXVFB_RUN=... -DFLOCK=...
+# The panel trusts the development CA that the installed package names.
 #         -P journey.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../script_helpers.cmake)
-require_variables(journey.cmake BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR CHECKER SERVICES TRUSTED_CA
-  XVFB_RUN FLOCK)
+require_variables(journey.cmake BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR CHECKER SERVICES XVFB_RUN
+  FLOCK)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -38,7 +39,6 @@ execute_process(
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ${FLOCK} /tmp/orvumember-dev-service-ports.lock
     ${XVFB_RUN} -a ${WORK_DIR}/panel/member-panel --journey ${journey} --services ${SERVICES}
-      --trust-ca ${TRUSTED_CA}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 400)
 message(STATUS "journey:\n${out}")
 if(NOT result EQUAL 0)

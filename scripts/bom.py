@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""Bills of materials (CycloneDX 1.5 JSON) of the release's artefacts, and
+their check against the binaries.
+
+  bom.py linux SO VERSION OUT        the .so and the libraries it loads
+  bom.py windows DLL VERSION DEPS OUT
+                                     the DLL and what is linked into it
+                                     (DEPS: the prefix of build-windows-deps.sh)
+  bom.py check-linux BOM SO          DT_NEEDED of the .so against the bill
+  bom.py check-windows BOM DLL       the OpenSSL and libcurl version strings
+                                     inside the DLL against the bill
+
+The output depends on nothing but its inputs and SOURCE_DATE_EPOCH (the
+time stamp), so that two builds of one commit give the same bill.
+"""
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import uuid
+
+# Licences of what the DLL links in (SPDX expressions; the texts are
+# bundled with the release).
+WINDOWS_LICENCES = {
+    "openssl": "Apache-2.0",
+    "curl": "curl",
+    "cjson": "MIT",
+}
+GCC_RUNTIME_LICENCE = "GPL-3.0-or-later WITH GCC-exception-3.1"
+# Debian packages whose copyright file is not machine-readable.
+DEBIAN_LICENCES = {
+    "libc6": "LGPL-2.1-or-later",
+    "libstdc++6": GCC_RUNTIME_LICENCE,
+    "libgcc-s1": GCC_RUNTIME_LICENCE,
+}
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as handle:
+        for block in iter(lambda: handle.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def debian_package(name):
+    """Version and licence of an installed Debian package."""
+    version = run("dpkg-query", "-W", "-f=${Version}", name)
+    source = run("dpkg-query", "-W", "-f=${source:Package}", name)
+    package = name.split(":")[0]
+    licence = debian_licence(package) or DEBIAN_LICENCES.get(package)
+    return version, source, licence or f"see /usr/share/doc/{package}/copyright"
+
+
+def debian_licence(package):
+    """The licence of the "Files: *" stanza of a machine-readable copyright file."""
+    path = f"/usr/share/doc/{package}/copyright"
+    try:
+        with open(path, encoding="utf-8", errors="replace") as handle:
+            text = handle.read()
+    except OSError:
+        return None
+    for stanza in re.split(r"\n\s*\n", text):
+        if re.search(r"^Files:\s*\*\s*$", stanza, re.M):
+            found = re.search(r"^License:\s*(.+)$", stanza, re.M)
+            if found:
+                return found.group(1).strip()
+    return None
+
+
+def licence_entry(text, spdx):
+    if not text:
+        return []
+    return [{"expression": text}] if spdx else [{"license": {"name": text}}]
+
+
+def properties(**values):
+    return [{"name": f"orvumember:{key}", "value": value}
+            for key, value in sorted(values.items()) if value]
+
+
+def document(artefact_name, version, path, components, dependencies):
+    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "0"))
+    timestamp = run("date", "-u", "-d", f"@{epoch}", "+%Y-%m-%dT%H:%M:%SZ").strip()
+    main = {
+        "type": "library",
+        "bom-ref": artefact_name,
+        "name": artefact_name,
+        "version": version,
+        "hashes": [{"alg": "SHA-256", "content": sha256(path)}],
+        "licenses": [],
+    }
+    body = {
+        "bomFormat": "CycloneDX",
+        "specVersion": "1.5",
+        "version": 1,
+        "metadata": {"timestamp": timestamp, "component": main},
+        "components": components,
+        "dependencies": [{"ref": artefact_name, "dependsOn": dependencies}],
+    }
+    # The serial number is derived from the content, so that it is the same
+    # for the same artefact.
+    text = json.dumps(body, sort_keys=True)
+    body["serialNumber"] = "urn:uuid:" + str(uuid.uuid5(uuid.NAMESPACE_URL, text))
+    return body
+
+
+def needed_libraries(so):
+    """The DT_NEEDED entries of an ELF file."""
+    dynamic = run("readelf", "-d", "-W", so)
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+
+
+def library_path(soname):
+    for line in run("ldconfig", "-p").splitlines():
+        found = re.match(r"\s*(\S+) \(libc6,x86-64[^)]*\) => (\S+)", line)
+        if found and found.group(1) == soname:
+            return found.group(2)
+    return None
+
+
+def owning_package(path):
+    """The package (with its architecture) that installed a file."""
+    for candidate in (path, os.path.realpath(path)):
+        result = subprocess.run(["dpkg-query", "-S", candidate], capture_output=True, text=True)
+        if result.returncode == 0:
+            return result.stdout.splitlines()[0].split(": ")[0]
+    return None
+
+
+def linux(so, version, out):
+    components = []
+    for soname in needed_libraries(so):
+        path = library_path(soname)
+        package = owning_package(path) if path else None
+        if not package:
+            sys.exit(f"bom: no Debian package holds {soname}")
+        package_version, source, licence = debian_package(package)
+        name = package.split(":")[0]
+        components.append({
+            "type": "library",
+            "bom-ref": soname,
+            "name": name,
+            "version": package_version,
+            "purl": f"pkg:deb/debian/{name}@{package_version}?arch=amd64",
+            "licenses": licence_entry(licence, False),
+            "properties": properties(soname=soname, linkage="dynamic",
+                                     source=f"Debian source package {source} {package_version}"),
+        })
+    write(out, document("liborvumember.so", version, so, components,
+                        [c["bom-ref"] for c in components]))
+
+
+def read_source_record(path):
+    values = {}
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            key, _, value = line.rstrip("\n").partition("=")
+            values[key] = value
+    return values
+
+
+def windows(dll, version, deps, out):
+    components = []
+    for package in ("openssl", "curl", "cjson"):
+        record = read_source_record(os.path.join(deps, "sources", package))
+        extra = {key: value for key, value in record.items()
+                 if key not in ("version", "url", "sha256")}
+        components.append({
+            "type": "library",
+            "bom-ref": package,
+            "name": package,
+            "version": record["version"],
+            "licenses": licence_entry(WINDOWS_LICENCES[package], True),
+            "externalReferences": [{"type": "distribution", "url": record["url"],
+                                    "hashes": [{"alg": "SHA-256", "content": record["sha256"]}]}],
+            "properties": properties(linkage="static", **extra),
+        })
+    runtime = [
+        ("mingw-w64-runtime", "mingw-w64-i686-dev",
+         "the MinGW-w64 C runtime start-up and winpthreads"),
+        ("gcc-runtime", "gcc-mingw-w64-i686-posix-runtime",
+         "libgcc and libstdc++ of GCC for i686-w64-mingw32"),
+    ]
+    for name, package, what in runtime:
+        package_version, source, licence = debian_package(package)
+        spdx = name == "gcc-runtime"
+        components.append({
+            "type": "library",
+            "bom-ref": name,
+            "name": name,
+            "version": package_version,
+            "description": what,
+            "licenses": licence_entry(GCC_RUNTIME_LICENCE if spdx else licence, spdx),
+            "properties": properties(linkage="static",
+                                     source=f"Debian package {package} {package_version} "
+                                            f"(source {source})"),
+        })
+    write(out, document("orvumember.dll", version, dll, components,
+                        [c["bom-ref"] for c in components]))
+
+
+def write(out, body):
+    with open(out, "w", encoding="utf-8") as handle:
+        json.dump(body, handle, indent=2, sort_keys=True)
+        handle.write("\n")
+
+
+def load(path):
+    with open(path, encoding="utf-8") as handle:
+        return json.load(handle)
+
+
+def check_linux(bom, so):
+    listed = sorted(p["value"] for c in load(bom)["components"] for p in c.get("properties", [])
+                    if p["name"] == "orvumember:soname")
+    needed = sorted(needed_libraries(so))
+    if listed != needed:
+        sys.exit(f"bom: {bom} lists {listed}, the library needs {needed}")
+    print(f"bom: {os.path.basename(so)} needs exactly the {len(needed)} libraries its bill lists")
+
+
+def check_windows(bom, dll):
+    with open(dll, "rb") as handle:
+        data = handle.read()
+    versions = {c["name"]: c["version"] for c in load(bom)["components"]}
+    found = {
+        "openssl": set(re.findall(rb"OpenSSL (\d+\.\d+\.\d+) ", data)),
+        "curl": set(re.findall(rb"libcurl/(\d+\.\d+\.\d+)", data)),
+    }
+    for name, inside in found.items():
+        inside = {v.decode() for v in inside}
+        if inside != {versions.get(name)}:
+            sys.exit(f"bom: {bom} says {name} {versions.get(name)}, the DLL holds {sorted(inside)}")
+    print(f"bom: the DLL holds OpenSSL {versions['openssl']} and libcurl {versions['curl']}, "
+          "as its bill says")
+
+
+def main(argv):
+    commands = {"linux": (5, linux), "windows": (6, windows),
+                "check-linux": (4, check_linux), "check-windows": (4, check_windows)}
+    command = commands.get(argv[1]) if len(argv) >= 2 else None
+    if not command or len(argv) != command[0]:
+        sys.exit(__doc__)
+    command[1](*argv[2:])
+
+
+if __name__ == "__main__":
+    main(sys.argv)

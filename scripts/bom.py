@@ -7,8 +7,9 @@ their check against the binaries.
                                      the DLL and what is linked into it
                                      (DEPS: the prefix of build-windows-deps.sh)
   bom.py check-linux BOM SO          DT_NEEDED of the .so against the bill
-  bom.py check-windows BOM DLL       the OpenSSL and libcurl version strings
-                                     inside the DLL against the bill
+  bom.py check-windows BOM DLL       the OpenSSL version text and libcurl's
+                                     source tree named inside the DLL against
+                                     the bill
 
 The output depends on nothing but its inputs and SOURCE_DATE_EPOCH (the
 time stamp), so that two builds of one commit give the same bill.
@@ -232,7 +233,10 @@ def check_windows(bom, dll):
     versions = {c["name"]: c["version"] for c in load(bom)["components"]}
     found = {
         "openssl": set(re.findall(rb"OpenSSL (\d+\.\d+\.\d+) ", data)),
-        "curl": set(re.findall(rb"libcurl/(\d+\.\d+\.\d+)", data)),
+        # libcurl's version text is linked in only with curl_version(), which
+        # the library does not call; its source files' names, which its own
+        # code holds, name the tree they were compiled from.
+        "curl": set(re.findall(rb"curl-(\d+\.\d+\.\d+)/lib/", data)),
     }
     for name, inside in found.items():
         inside = {v.decode() for v in inside}

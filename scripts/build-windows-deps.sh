@@ -234,7 +234,7 @@ build_curl() {
   cmake -S "$tree" -B "$deps/curl-build" -G Ninja --toolchain "$toolchain" \
     -DORVU_WINDOWS_DEPS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF \
-    -DCMAKE_C_FLAGS="-ffile-prefix-map=$tree=curl -ffile-prefix-map=$deps=deps" \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$deps=deps -ffile-prefix-map=$tree=$(basename "$tree")" \
     -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON -DCURL_DISABLE_COOKIES=ON \
     -DCURL_USE_OPENSSL=ON -DOPENSSL_ROOT_DIR="$prefix" -DOPENSSL_USE_STATIC_LIBS=ON \
     -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_NGTCP2=OFF \

@@ -24,7 +24,12 @@ for group in "$@"; do
       # source packages, and Wine (32-bit, with TLS for its HTTP client) to run
       # the Windows tests.
       packages+=(g++-mingw-w64-i686-posix mingw-w64-tools dpkg-dev perl make
-        wine wine32:i386 libgnutls30:i386)
+        wine wine32:i386 libgnutls30:i386
+        # the release (scripts/release.sh): LLVM's dlltool for the MSVC
+        # import library, lld-link for the host that links it, gpgv for
+        # upstream signatures, diffoscope-minimal to show what differs
+        # between two builds
+        llvm lld gpgv diffoscope-minimal)
       ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -60,25 +60,9 @@ step "export table"
 "$root/scripts/check-dll-exports.sh" "$dll"
 
 step "Wine prefix with the null graphics driver"
-# Wine takes the Windows locale from the Unix one and maps file names
-# through its character set: C.UTF-8 (which every Debian has) gives US
-# English with the ANSI code page 1252 and file names that hold any
-# character, whatever locale the caller has or lacks.
-export LC_ALL=C.UTF-8
-unset LANG LANGUAGE
-export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers
-unset DISPLAY WAYLAND_DISPLAY
-if [ ! -f "$WINEPREFIX/.orvu-ready" ]; then
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
-  # A crash ends the process instead of waiting in the debugger.
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
-    >/dev/null
-  wineserver -w
-  touch "$WINEPREFIX/.orvu-ready"
-fi
+WINE_BUILD="$build"
+. "$root/scripts/wine-env.sh"
+wine_prefix_ready
 
 services_pid=""
 cleanup() {

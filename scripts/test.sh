@@ -4,6 +4,8 @@
 #  2. the suite again under ThreadSanitizer,
 #  3. every fuzz target for a short bounded time on its committed corpus,
 #  4. the 32-bit Windows DLL, built with MinGW and tested under Wine,
+#  5. the release built twice from different folders, compared byte for
+#     byte, and a host linked against its MSVC import library under Wine,
 # each build with warnings as errors. Stops at the first failing stage.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,3 +32,6 @@ echo "== fuzz targets"
 
 echo "== Windows DLL under Wine"
 ORVU_NATIVE_BUILD="$root/build/asan" "$root/scripts/test-windows.sh"
+
+echo "== release: reproducible, and linkable as MSVC links"
+"$root/scripts/check-release.sh"

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The release's checks (the last stage of scripts/test.sh):
+#  1. scripts/release.sh twice on this tree: once here, once from a copy of
+#     the tree in another folder with another build folder, a little later;
+#     every artefact must come out byte for byte the same (diffoscope shows
+#     what differs when one does not). Each run checks its bills of
+#     materials against the binaries.
+#  2. A host compiled for the Microsoft ABI with clang and linked with
+#     LLVM's lld-link against the release's orvumember.lib, run under Wine.
+#
+#   scripts/check-release.sh
+#
+# ORVU_WINDOWS_BUILD  the Windows build folder whose dependencies and Wine
+#                     prefix to use (default build/windows)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="$root/build/release-check"
+windows_build="$(cd "${ORVU_WINDOWS_BUILD:-$root/build/windows}" && pwd)"
+
+step() { echo "== release check: $* ($SECONDS s)"; }
+
+"$root/scripts/install-deps.sh" windows
+rm -rf "$work"
+mkdir -p "$work"
+export SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)"
+
+step "first release"
+ORVU_RELEASE_BUILD="$work/build-a" ORVU_WINDOWS_DEPS="$windows_build" \
+  "$root/scripts/release.sh" "$work/a"
+
+step "second release, from a copy of the tree in another folder"
+copy="$work/elsewhere/orvumember"
+mkdir -p "$copy"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard | grep -zv '^build/' |
+  tar --null -T - -cf -) | tar -C "$copy" -xf -
+# The development settings are made with fresh keys per build folder: the
+# second build takes the first one's, as a vendor's builds take one file.
+mkdir -p "$work/build-b/linux"
+cp -a "$work/build-a/linux/dev-credentials" "$work/build-b/linux/"
+ORVU_RELEASE_BUILD="$work/build-b" ORVU_WINDOWS_DEPS="$windows_build" \
+  "$copy/scripts/release.sh" "$work/b"
+
+step "comparing"
+if ! diff "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
+  while read -r _ file; do
+    if ! cmp -s "$work/a/$file" "$work/b/$file"; then
+      diffoscope --text - "$work/a/$file" "$work/b/$file" | head -n 200 || true
+    fi
+  done <"$work/a/SHA256SUMS"
+  echo "release check: the two releases differ" >&2
+  exit 1
+fi
+echo "release check: $(wc -l <"$work/a/SHA256SUMS") files, byte for byte the same"
+
+step "a host linked as MSVC links, against orvumember.lib, under Wine"
+host="$work/msvc-host"
+mkdir -p "$host"
+clang++ --target=i686-pc-windows-msvc -O1 -fno-exceptions -fno-rtti -fno-stack-protector \
+  -Wall -Wextra -Werror -c "$root/tests/msvc_host/host.cpp" -o "$host/host.obj"
+# Without Microsoft's SDK, kernel32.lib holds just what the host calls.
+printf 'LIBRARY kernel32.dll\nEXPORTS\n  GetStdHandle@4\n  WriteFile@20\n  ExitProcess@4\n' \
+  >"$host/kernel32.def"
+llvm-dlltool -m i386 -k -d "$host/kernel32.def" -l "$host/kernel32.lib"
+lld-link /nologo /subsystem:console /entry:HostMain /nodefaultlib /machine:x86 \
+  "$host/host.obj" "$work/a/orvumember.lib" "$host/kernel32.lib" /out:"$host/host.exe"
+cp "$work/a/orvumember.dll" "$host/"
+WINE_BUILD="$windows_build"
+. "$root/scripts/wine-env.sh"
+wine_prefix_ready
+status=0
+timeout 300 wine "$host/host.exe" || status=$?
+wineserver -k 2>/dev/null || true
+[ "$status" -eq 0 ] || { echo "release check: the MSVC-linked host failed ($status)" >&2; exit 1; }
+step "done"

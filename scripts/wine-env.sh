@@ -1,0 +1,30 @@
+# Sourced by the scripts that run programs under Wine: a 32-bit Wine prefix
+# of their own in the build folder WINE_BUILD, headless, that writes
+# nothing outside it, and `wine_prefix_ready` to create it once.
+#
+# Wine takes the Windows locale from the Unix one and maps file names
+# through its character set: C.UTF-8 (which every Debian has) gives US
+# English with the ANSI code page 1252 and file names that hold any
+# character, whatever locale the caller has or lacks.
+export LC_ALL=C.UTF-8
+unset LANG LANGUAGE
+export WINEPREFIX="$WINE_BUILD/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+# No Mono or Gecko installers; no menu entries or file associations, which
+# winemenubuilder writes into the home's XDG folders.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# What Wine would still look up in the home stays in the build folder.
+export XDG_CONFIG_HOME="$WINE_BUILD/xdg/config" XDG_DATA_HOME="$WINE_BUILD/xdg/data"
+export XDG_CACHE_HOME="$WINE_BUILD/xdg/cache"
+unset DISPLAY WAYLAND_DISPLAY
+
+wine_prefix_ready() {
+  [ -f "$WINEPREFIX/.orvu-ready" ] && return 0
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+  # A crash ends the process instead of waiting in the debugger.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+    >/dev/null
+  wineserver -w
+  touch "$WINEPREFIX/.orvu-ready"
+}

@@ -19,9 +19,13 @@ std::filesystem::path& RegistryFile() {
 
 }  // namespace
 
+// The stand-in's folder goes under TMPDIR (scripts/fuzz.sh names a scratch
+// folder that it removes); a libFuzzer run ends without destructors.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/orvu-registry-fuzz-XXXXXX";
-  if (!mkdtemp(folder)) std::abort();
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/orvu-registry-fuzz-XXXXXX";
+  char* folder = mkdtemp(pattern.data());
+  if (!folder) std::abort();
   setenv("XDG_CONFIG_HOME", folder, 1);
   std::filesystem::create_directories(std::filesystem::path(folder) / "orvumember");
   RegistryFile() = std::filesystem::path(folder) / "orvumember" / "registry.reg";

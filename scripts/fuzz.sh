@@ -37,6 +37,10 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
+# What a target puts in temporary folders stays in the build folder.
+export TMPDIR="$build/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 limits=(-timeout=10 -max_len=65536 -rss_limit_mb=2048)

@@ -12,8 +12,9 @@ mkdir -p "$work"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 # The build's settings name fixed ports: one user at a time on this machine
-# (the suite's other users of the ports take the same lock).
-exec 9>>/tmp/orvumember-dev-service-ports.lock
+# (the suite's other users of the ports take the same lock, on the folder
+# /tmp itself, so that no lock file stays behind).
+exec 9</tmp
 flock 9
 
 services_pid=""

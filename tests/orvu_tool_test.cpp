@@ -114,10 +114,12 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& da
 std::string Describe(const ToolRun& run) { return "stdout:\n" + run.out + "stderr:\n" + run.err; }
 
 // The build's settings name fixed ports: only one user at a time, across
-// test processes and test runs on this machine.
+// test processes and test runs on this machine. The lock is taken on the
+// folder /tmp itself, which every user finds and nobody has to create, so
+// that no lock file stays behind.
 class DevPortsLock {
  public:
-  DevPortsLock() : fd_(open("/tmp/orvumember-dev-service-ports.lock", O_CREAT | O_RDWR, 0666)) {
+  DevPortsLock() : fd_(open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~DevPortsLock() {

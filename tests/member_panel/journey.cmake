@@ -29,15 +29,15 @@ run(${CHECKER} seed ${journey}/services)
 # (as root, no GPU), WebKitGTK needs no sandbox, compositing or GL settings
 # under Xvfb; the pictures take the page from WebKit's own rendering, so
 # nothing waits for the compositor either. The web processes are not built
-# with sanitizers and ignore their options. The port lock is the one every
-# user of the development settings' fixed ports takes.
+# with sanitizers and ignore their options. The port lock (on the folder /tmp)
+# is the one every user of the development settings' fixed ports takes.
 execute_process(
   COMMAND env -i PATH=$ENV{PATH} HOME=${home} XDG_CONFIG_HOME=${home}/config
     XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ${FLOCK} /tmp/orvumember-dev-service-ports.lock
+    ${FLOCK} /tmp
     ${XVFB_RUN} -a ${WORK_DIR}/panel/member-panel --journey ${journey} --services ${SERVICES}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 400)
 message(STATUS "journey:\n${out}")

@@ -86,17 +86,10 @@ fetch_source() {  # package wanted-version
   rm -rf "$dir" "$prefix/sources/$package"
   mkdir -p "$dir" "$prefix/sources"
   [ -n "$wanted" ] || stop "the system has no binary package of $package (run install-deps.sh)"
-  upstream="${wanted#*:}"
-  upstream="${upstream%-*}"
+  upstream="$(upstream_version "$wanted")"
   record "$package" system_version "$wanted"
   if (cd "$dir" && apt-get source -qq "$package=$wanted" >"$dir/apt.log" 2>&1); then
-    record "$package" version "$upstream"
-    record "$package" debian_version "$wanted"
-    record "$package" method "Debian source package $package $wanted"
-    read -r url sha <<<"$(source_uri "$package" "$wanted" '\\.orig\\.tar\\.[a-z0-9]+$')"
-    record "$package" url "$url"
-    record "$package" sha256 "$sha"
-    find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$package-$upstream*" | head -n1
+    whole_package "$package" "$wanted"
     return 0
   fi
   local tarball
@@ -115,20 +108,28 @@ fetch_source() {  # package wanted-version
     rm -rf "${dir:?}"/*
     if (cd "$dir" && apt-get source -qq "$package=$version" >"$dir/apt.log" 2>&1); then
       log "$package: building $version instead of the system's $wanted (ORVU_WINDOWS_DEPS_ALLOW_OTHER)"
-      upstream="${version#*:}"
-      upstream="${upstream%-*}"
-      record "$package" version "$upstream"
-      record "$package" debian_version "$version"
-      record "$package" method "Debian source package $package $version"
       record "$package" other_version_allowed "ORVU_WINDOWS_DEPS_ALLOW_OTHER=1: not the system's $wanted"
-      read -r url sha <<<"$(source_uri "$package" "$version" '\\.orig\\.tar\\.[a-z0-9]+$')"
-      record "$package" url "$url"
-      record "$package" sha256 "$sha"
-      find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$package-$upstream*" | head -n1
+      whole_package "$package" "$version"
       return 0
     fi
   done
   stop "no source of $package can be fetched"
+}
+
+# "1:3.0.22-1~deb12u2" -> "3.0.22"
+upstream_version() { local v="${1#*:}"; echo "${v%-*}"; }
+
+# Records a source package fetched whole into $src/$1 and prints its tree.
+whole_package() {  # package version
+  local upstream url sha
+  upstream="$(upstream_version "$2")"
+  record "$1" version "$upstream"
+  record "$1" debian_version "$2"
+  record "$1" method "Debian source package $1 $2"
+  read -r url sha <<<"$(source_uri "$1" "$2" '\\.orig\\.tar\\.[a-z0-9]+$')"
+  record "$1" url "$url"
+  record "$1" sha256 "$sha"
+  find "$src/$1" -mindepth 1 -maxdepth 1 -type d -name "$1-$upstream*" | head -n1
 }
 
 # The other source versions apt knows, newest first.

@@ -1,11 +1,12 @@
 # Installs the build into a fresh prefix and builds the example host there,
 # once through the CMake package and once through pkg-config, then runs it
-# against the reference services (SERVICES, the orvu-services program):
-# what host developers get must work without the build tree.
+# against the installed reference services, which run on the installed
+# development settings: what host developers get must work without the
+# build tree.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
-#         -DSERVICES=... -DCXX_FLAGS=... -P install_package.cmake
+#         -DCXX_FLAGS=... -P install_package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
-require_variables(install_package.cmake BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR SERVICES)
+require_variables(install_package.cmake BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR)
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -14,7 +15,9 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 include(GNUInstallDirs)
 set(libdir ${prefix}/${CMAKE_INSTALL_LIBDIR})
 foreach(file ${libdir}/liborvumember.so ${prefix}/include/orvumember/netsdk.h
-             ${libdir}/cmake/OrvuMember/OrvuMemberConfig.cmake ${libdir}/pkgconfig/orvumember.pc)
+             ${libdir}/cmake/OrvuMember/OrvuMemberConfig.cmake ${libdir}/pkgconfig/orvumember.pc
+             ${prefix}/bin/orvu ${prefix}/bin/orvu-services
+             ${prefix}/${CMAKE_INSTALL_DATADIR}/orvumember/dev-credentials/dev-settings.ini)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -41,7 +44,7 @@ file(CHMOD ${WORK_DIR}/login-host-ld-path PERMISSIONS OWNER_READ OWNER_WRITE OWN
 
 # Each host against no services, a wrong password and a right one: exit 0
 # only for the login, and the failure said in words.
-run(bash ${SOURCE_DIR}/tests/login_host_outcomes.sh ${WORK_DIR}/outcomes ${SERVICES}
+run(bash ${SOURCE_DIR}/tests/login_host_outcomes.sh ${WORK_DIR}/outcomes ${prefix}/bin/orvu-services
   ${prefix}/bin/orvu ${libdir}/liborvumember.so.1
   ${WORK_DIR}/example/login-host ${WORK_DIR}/login-host-ld-path ${WORK_DIR}/login-host-rpath)
 message(STATUS "example hosts:\n${run_output}")

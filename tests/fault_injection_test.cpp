@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -23,6 +22,7 @@
 #include "workers/current_user.h"
 #include "tests/support/local_server.h"
 #include "tests/support/loopback_port.h"
+#include "tests/support/message_text.h"
 #include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/unresolvable.h"
@@ -59,61 +59,12 @@ constexpr Ms kStall = 4 * kPostTimeout;
 // The most the library collects of one answer.
 constexpr std::size_t kAnswerCap = 1024 * 1024;
 
-// --- Messages as text, so that a difference shows what arrived -------------
-
-const char* NameOf(std::uint32_t number) {
-  switch (number) {
-    case WM_NETSDK_FAILED: return "FAILED";
-    case WM_NETSDK_REGISTER: return "REGISTER";
-    case WM_NETSDK_LOGIN: return "LOGIN";
-    case WM_NETSDK_LOGGED_OUT: return "LOGGED_OUT";
-    case WM_NETSDK_WEBPAGE: return "WEBPAGE";
-    case WM_NETSDK_GETAUTH: return "GETAUTH";
-    case WM_NETSDK_RESETPWD: return "RESETPWD";
-    case WM_NETSDK_USERINFO: return "USERINFO";
-    case WM_NETSDK_CHECKEMAIL: return "CHECKEMAIL";
-    case WM_NETSDK_FEEDBACK: return "FEEDBACK";
-    case WM_NETSDK_OFFICEUSERINFO: return "OFFICEUSERINFO";
-    default: return "RESERVED";
-  }
-}
-
-// "NAME wParam lParam"; a text payload in quotes; the failure message's
-// lParam as "text" when it points to one (the login-status poll's).
-std::string Describe(const RecordedMessage& message) {
-  std::ostringstream out;
-  out << NameOf(message.number) << ' ';
-  if (message.hasText) {
-    out << '"' << WideToUtf8(WideString(message.text)) << '"';
-  } else if (message.number == WM_NETSDK_FAILED) {
-    out << static_cast<std::intptr_t>(message.wParam);
-  } else {
-    out << message.wParam;
-  }
-  out << ' ';
-  if (message.number == WM_NETSDK_FAILED && message.lParam != 0) {
-    out << "text";
-  } else {
-    out << message.lParam;
-  }
-  return out.str();
-}
-
-std::vector<std::string> Describe(const std::vector<RecordedMessage>& messages) {
-  std::vector<std::string> described;
-  for (const RecordedMessage& message : messages) described.push_back(Describe(message));
-  return described;
-}
-
-std::string Failed(int code) { return "FAILED " + std::to_string(code) + " 0"; }
-std::string PollFailed(int code) { return "FAILED " + std::to_string(code) + " text"; }
-std::string Progress(int stage) { return "FEEDBACK \"\" " + std::to_string(stage); }
-std::string WithText(std::uint32_t number, const std::string& text, int lParam = 0) {
-  return std::string(NameOf(number)) + " \"" + text + "\" " + std::to_string(lParam);
-}
-std::string Numbers(std::uint32_t number, int wParam, int lParam) {
-  return std::string(NameOf(number)) + ' ' + std::to_string(wParam) + ' ' + std::to_string(lParam);
-}
+using testing::Describe;
+using testing::Failed;
+using testing::PollFailed;
+using testing::WithText;
+using testing::Values;
+using testing::FeedbackStage;
 
 // --- The workers, each through one operation ---------------------------------
 
@@ -222,8 +173,8 @@ FaultRow TransportFailure(const char* name, Fault fault, int code) {
 
 // Feedback and the reward fetch report no failure: their messages are the
 // same in every row (the reward list shows what the fetch made of it).
-const std::vector<std::string> kFeedbackMessages = {Progress(0), Progress(1)};
-const std::vector<std::string> kRewardMessages = {Progress(2)};
+const std::vector<std::string> kFeedbackMessages = {FeedbackStage(0), FeedbackStage(1)};
+const std::vector<std::string> kRewardMessages = {FeedbackStage(2)};
 
 const FaultRow kFaults[] = {
     TransportFailure("RefusedConnection", Fault::RefusedConnection, -1),
@@ -461,7 +412,7 @@ void FaultTableTest::RunPoll(const FaultRow& row) {
 
   std::vector<std::string> messages = Describe(Host().Messages());
   ASSERT_TRUE(ended) << ::testing::PrintToString(messages);
-  ASSERT_EQ(messages.back(), Numbers(WM_NETSDK_LOGGED_OUT, 0, 1));
+  ASSERT_EQ(messages.back(), Values(WM_NETSDK_LOGGED_OUT, 0, 1));
   messages.pop_back();
   if (row.pollStep.empty()) {
     EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
@@ -665,8 +616,8 @@ TEST_F(HostFaultTest, CleanUpWithEveryWorkerInFlightEndsEachRunningOperationOnce
     if (message.rfind(prefix, 0) == 0) message = "payment page";
   }
   std::sort(messages.begin(), messages.end());
-  std::vector<std::string> expected = {Failed(28),  Failed(20),     Progress(0),   Progress(1),
-                                       Progress(2), "payment page", "payment page"};
+  std::vector<std::string> expected = {Failed(28),  Failed(20),     FeedbackStage(0),   FeedbackStage(1),
+                                       FeedbackStage(2), "payment page", "payment page"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(messages, expected);
   for (const auto& [service, path] : stalled) {

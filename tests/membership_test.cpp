@@ -16,9 +16,9 @@
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
 #include "workers/current_user.h"
+#include "tests/support/message_text.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/scoped_registry.h"
-#include "tests/support/unresolvable.h"
 
 namespace orvu {
 namespace {
@@ -66,36 +66,10 @@ bool IsRecordOrFailure(const RecordedMessage& message) {
          message.number == WM_NETSDK_FAILED;
 }
 
-// A message as a test expects it: a record text in wParam, or two numbers.
-struct Expected {
-  std::uint32_t number;
-  std::optional<std::u16string> text;
-  std::intptr_t wParam = 0;
-  std::intptr_t lParam = 0;
-
-  static Expected Record(std::uint32_t number, std::u16string text) {
-    return {number, std::move(text), 0, 0};
-  }
-  static Expected Short(std::uint32_t number, std::intptr_t value) {
-    return {number, std::nullopt, 0, value};
-  }
-  static Expected Failed(std::intptr_t code) { return {WM_NETSDK_FAILED, std::nullopt, code, 0}; }
-};
-
-void ExpectMessages(const std::vector<RecordedMessage>& got, const std::vector<Expected>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE(::testing::Message() << "message " << i);
-    EXPECT_EQ(got[i].number, want[i].number);
-    EXPECT_EQ(got[i].lParam, want[i].lParam);
-    if (want[i].text) {
-      EXPECT_TRUE(got[i].hasText);
-      EXPECT_EQ(got[i].text, *want[i].text);
-    } else {
-      EXPECT_EQ(static_cast<std::intptr_t>(got[i].wParam), want[i].wParam);
-    }
-  }
-}
+using testing::Describe;
+using testing::Failed;
+using testing::Values;
+using testing::WithText;
 
 std::vector<std::string> FieldNames(const ReceivedRequest& request) {
   std::vector<std::string> names;
@@ -153,8 +127,8 @@ TEST_P(RecordOperationTest, SendsTheGivenIdentifierEncryptedAndSigned) {
       op.message == WM_NETSDK_USERINFO ? u"2<;>1024<;>0<;>12.50<;>" : u"2<;>2025-12-31<;>";
   const std::vector<RecordedMessage> messages = WaitForRecordMessages(3);
   ASSERT_EQ(messages.size(), 3u);
-  ExpectMessages({messages[0], messages[1]},
-                 {Expected::Record(op.message, record), Expected::Record(op.message, record)});
+  EXPECT_EQ(Describe({messages[0], messages[1]}),
+            (std::vector<std::string>{WithText(op.message, record), WithText(op.message, record)}));
 
   const std::vector<ReceivedRequest> requests = Services().RequestsTo(op.service, op.path);
   ASSERT_EQ(requests.size(), 3u);
@@ -207,8 +181,8 @@ TEST_P(RecordOperationTest, FixedMachineSendsTheseBytes) {
 struct AnswerCase {
   const char* name;
   ScriptedAnswer answer;
-  std::vector<Expected> userInfo;  // the messages of NetSDK_GetUserInfo
-  std::vector<Expected> office;    // those of NetSDK_GetOfficeUserInfo
+  std::vector<std::string> userInfo;  // the messages of NetSDK_GetUserInfo
+  std::vector<std::string> office;    // those of NetSDK_GetOfficeUserInfo
 };
 
 TEST_P(RecordOperationTest, AnswerForms) {
@@ -221,45 +195,45 @@ TEST_P(RecordOperationTest, AnswerForms) {
            {R"({"usertype":2,"stor)",
             R"(agesize":5,"expiredate":"2026-1-1","balance":"1","trafficsize":3})"},
            30ms),
-       {Expected::Record(ui, u"2<;>5<;>3<;>1<;>")},
-       {Expected::Record(oi, u"2<;>2026-1-1<;>")}},
+       {WithText(ui, u"2<;>5<;>3<;>1<;>")},
+       {WithText(oi, u"2<;>2026-1-1<;>")}},
       {"other order, nested, unknown and repeated members",
        ScriptedAnswer::Body(
            R"({"expiredate":"x","balance":"0.5","extra":{"usertype":9},)"
            R"("trafficsize":4,"storagesize":8,"usertype":1,"expiredate":"2027-2-2"})"),
-       {Expected::Record(ui, u"1<;>8<;>4<;>0.5<;>")},
-       {Expected::Record(oi, u"1<;>2027-2-2<;>")}},
+       {WithText(ui, u"1<;>8<;>4<;>0.5<;>")},
+       {WithText(oi, u"1<;>2027-2-2<;>")}},
       {"names differing in case",
        ScriptedAnswer::Body(R"({"UserType":1,"Balance":"2","ExpireDate":"y"})"),
-       {Expected::Record(ui, u"<;><;><;><;>")},
-       {Expected::Record(oi, u"<;><;>")}},
+       {WithText(ui, u"<;><;><;><;>")},
+       {WithText(oi, u"<;><;>")}},
       {"two bytes",
        ScriptedAnswer::Body("-1"),
-       {Expected::Short(ui, -1)},
-       {Expected::Short(oi, -1)}},
-      {"one byte", ScriptedAnswer::Body("0"), {Expected::Short(ui, 0)}, {Expected::Short(oi, 0)}},
+       {Values(ui, 0, -1)},
+       {Values(oi, 0, -1)}},
+      {"one byte", ScriptedAnswer::Body("0"), {Values(ui, 0, 0)}, {Values(oi, 0, 0)}},
       {"three bytes are no short answer",
        ScriptedAnswer::Body("100"),
-       {Expected::Record(ui, u"<;><;><;><;>")},
-       {Expected::Record(oi, u"<;><;>")}},
+       {WithText(ui, u"<;><;><;><;>")},
+       {WithText(oi, u"<;><;>")}},
       {"not JSON",
        ScriptedAnswer::Body("<html>Service unavailable</html>"),
-       {Expected::Record(ui, u"<;><;><;><;>")},
-       {Expected::Record(oi, u"<;><;>")}},
+       {WithText(ui, u"<;><;><;><;>")},
+       {WithText(oi, u"<;><;>")}},
       {"status 500 with a body",
        ScriptedAnswer::Body("server error", 500),
-       {Expected::Failed(500), Expected::Failed(-1)},
-       {Expected::Failed(500), Expected::Failed(-1)}},
+       {Failed(500), Failed(-1)},
+       {Failed(500), Failed(-1)}},
       {"status 500 without a body",
        ScriptedAnswer::NoBody(500),
-       {Expected::Failed(500), Expected::Failed(-1)},
-       {Expected::Failed(500), Expected::Failed(-1)}},
+       {Failed(500), Failed(-1)},
+       {Failed(500), Failed(-1)}},
       {"status 200 without a body",
        ScriptedAnswer::NoBody(),
-       {Expected::Short(ui, 0)},
-       {Expected::Short(oi, 0)}},
+       {Values(ui, 0, 0)},
+       {Values(oi, 0, 0)}},
   };
-  std::vector<Expected> expected;
+  std::vector<std::string> expected;
   for (const AnswerCase& c : cases) {
     Services().Script(op.service, op.path, c.answer, 1);
     const auto& mine = op.message == WM_NETSDK_USERINFO ? c.userInfo : c.office;
@@ -268,7 +242,7 @@ TEST_P(RecordOperationTest, AnswerForms) {
   // Issued back to back: each waits for the one before, and each request's
   // messages carry its own answer.
   for (std::size_t i = 0; i < std::size(cases); ++i) op.request(u"1001");
-  ExpectMessages(WaitForRecordMessages(expected.size()), expected);
+  EXPECT_EQ(Describe(WaitForRecordMessages(expected.size())), expected);
   EXPECT_EQ(Services().RequestsTo(op.service, op.path).size(), std::size(cases));
 }
 
@@ -287,34 +261,10 @@ TEST_P(RecordOperationTest, AnswerIsReadInTheAnsiCodePage) {
   // Code page 1252 has neither character.
   platform::SetAnsiCodePageForTesting(1252);
   op.request(u"1001");
-  ExpectMessages(
-      WaitForRecordMessages(2),
-      {Expected::Record(op.message, user ? u"1<;><;><;>\u4E2D\u6587<;>" : u"1<;>\u4E2D\u6587<;>"),
-       Expected::Record(op.message, user ? u"1<;><;><;>?\?<;>" : u"1<;>?\?<;>")});
-}
-
-TEST_P(RecordOperationTest, TransportFailuresAreReportedOnce) {
-  const RecordOperation& op = GetParam();
-  const std::string userId = Services().AddAccount("member@example.test", "secret");
-  Services().SetMembership(userId, Membership{3, 1, 2, "4.00", "2030-1-1"});
-  ServiceEndpoints unresolvable = Services().Endpoints();
-  const std::string host = std::string("http://") + testing::kUnresolvableHost + "/x/";
-  unresolvable.payBase = host;
-  unresolvable.readerBase = host;
-  OverrideEndpointsForTesting(unresolvable);
-  op.request(U16(userId).c_str());
-  ASSERT_EQ(WaitForRecordMessages(1).size(), 1u);
-
-  OverrideEndpointsForTesting(Services().Endpoints());
-  platform::SetTimeDivisorForTesting(50);  // the 15 s time-out becomes 300 ms
-  Services().Script(op.service, op.path, ScriptedAnswer::Stall(std::chrono::seconds(5)), 1);
-  op.request(U16(userId).c_str());
-  op.request(U16(userId).c_str());  // after the failures: nothing else came between
-  ExpectMessages(
-      WaitForRecordMessages(3),
-      {Expected::Failed(6), Expected::Failed(28),
-       Expected::Record(op.message, op.message == WM_NETSDK_USERINFO ? u"3<;>1<;>2<;>4.00<;>"
-                                                                     : u"3<;>2030-1-1<;>")});
+  EXPECT_EQ(Describe(WaitForRecordMessages(2)),
+            (std::vector<std::string>{
+                WithText(op.message, user ? u"1<;><;><;>\u4E2D\u6587<;>" : u"1<;>\u4E2D\u6587<;>"),
+                WithText(op.message, user ? u"1<;><;><;>?\?<;>" : u"1<;>?\?<;>")}));
 }
 
 TEST_P(RecordOperationTest, CleanUpDropsAWaitingRequestAndSilencesTheRunningOne) {
@@ -386,8 +336,9 @@ TEST_F(MembershipTest, UserAndOfficeRequestsRunAtTheSameTime) {
   std::vector<RecordedMessage> messages = WaitForRecordMessages(2);
   ASSERT_EQ(messages.size(), 2u);
   if (messages[0].number != WM_NETSDK_USERINFO) std::swap(messages[0], messages[1]);
-  ExpectMessages(messages, {Expected::Record(WM_NETSDK_USERINFO, u"2<;>1<;>1<;>1<;>"),
-                            Expected::Record(WM_NETSDK_OFFICEUSERINFO, u"3<;>2031-3-3<;>")});
+  EXPECT_EQ(Describe(messages),
+            (std::vector<std::string>{WithText(WM_NETSDK_USERINFO, u"2<;>1<;>1<;>1<;>"),
+                                      WithText(WM_NETSDK_OFFICEUSERINFO, u"3<;>2031-3-3<;>")}));
 }
 
 TEST_F(MembershipTest, SetUserIdReplacesTheCurrentUserWithoutAManager) {

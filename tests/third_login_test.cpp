@@ -7,8 +7,8 @@
 
 #include "workers/machine_identity.h"
 #include "platform/platform.h"
+#include "tests/support/message_text.h"
 #include "tests/support/reference_services.h"
-#include "tests/support/unresolvable.h"
 
 namespace orvu::testing {
 namespace {
@@ -27,27 +27,6 @@ std::string ExpectedLoginQuery(const ReferenceServices& services, const std::str
   const std::string params = std::string("mid=") + testing::kFixedMachineId + "&os=" + testing::kFixedOsText +
                              "&ver=1.0&ch=12310&reg_type=1&" + answer + "&product=4&";
   return params + services.Sign(params);
-}
-
-struct Sent {
-  std::uint32_t number;
-  std::uintptr_t wParam;
-  std::intptr_t lParam;
-  bool operator==(const Sent&) const = default;
-};
-
-void PrintTo(const Sent& sent, std::ostream* out) {
-  *out << "{" << sent.number << ", " << static_cast<std::intptr_t>(sent.wParam) << ", "
-       << sent.lParam << "}";
-}
-
-std::vector<Sent> Numbers(const std::vector<RecordedMessage>& messages) {
-  std::vector<Sent> sent;
-  for (const RecordedMessage& message : messages) {
-    // A text's address says nothing; only that one was there.
-    sent.push_back({message.number, message.hasText ? 1u : message.wParam, message.lParam});
-  }
-  return sent;
 }
 
 class ThirdLoginTest : public LibraryTest {
@@ -162,16 +141,16 @@ TEST_F(ThirdLoginTest, CleanUpWaitsForTheRunningLogin) {
   NetSDK_Third_Login(THIRD_LOGIN_QQ);
   ASSERT_EQ(Services().WaitForRequestsTo(Service::Passport, kAuthorize, 1).size(), 1u);
   NetSDK_CleanUp();  // returns once the running login has ended and reported
-  EXPECT_EQ(Numbers(Host().Messages()), (std::vector<Sent>{{WM_NETSDK_FAILED, 20, 0}}));
+  EXPECT_EQ(Describe(Host().Messages()), (std::vector<std::string>{Failed(20)}));
 }
 
 // A login that fails: the messages the host gets, and whether the login
 // request went out at all.
 struct FailureCase {
   const char* name;
-  const char* scriptedPath;  // null: the passport cannot be reached
+  const char* scriptedPath;
   ScriptedAnswer answer;
-  std::vector<Sent> sent;
+  std::vector<std::string> sent;
   std::size_t loginRequests;
 };
 
@@ -182,29 +161,22 @@ class ThirdLoginFailureTest : public ThirdLoginTest,
 
 TEST_P(ThirdLoginFailureTest, EveryTransportFailureEndsWithCodeTwenty) {
   const FailureCase& c = GetParam();
-  if (c.scriptedPath) {
-    Services().Script(Service::Passport, c.scriptedPath, c.answer, 1);
-  } else {
-    ServiceEndpoints endpoints = Services().Endpoints();
-    endpoints.passportBase = std::string("https://") + kUnresolvableHost + "/passport/";
-    OverrideEndpointsForTesting(endpoints);
-  }
+  Services().Script(Service::Passport, c.scriptedPath, c.answer, 1);
   NetSDK_Third_Login(THIRD_LOGIN_QQ);
-  EXPECT_EQ(Numbers(MessagesWhenFinished(c.sent.size())), c.sent);
+  EXPECT_EQ(Describe(MessagesWhenFinished(c.sent.size())), c.sent);
   EXPECT_EQ(Services().RequestsTo(Service::Passport, kQqLogin).size(), c.loginRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ThirdLoginFailureTest,
     ::testing::Values(
-        FailureCase{"UnresolvablePassport", nullptr, {}, {{WM_NETSDK_FAILED, 20, 0}}, 0},
         FailureCase{"AuthorizeNotFound", kAuthorize, ScriptedAnswer::Body("missing", 404),
-                    {{WM_NETSDK_FAILED, 404, 0}, {WM_NETSDK_FAILED, 20, 0}}, 0},
+                    {Failed(404), Failed(20)}, 0},
         FailureCase{"LoginServerError", kQqLogin, ScriptedAnswer::Body("broken", 500),
-                    {{WM_NETSDK_FAILED, 500, 0}, {WM_NETSDK_FAILED, 20, 0}}, 1},
+                    {Failed(500), Failed(20)}, 1},
         // A cut-off page never reaches the host, not even in part.
         FailureCase{"LoginDroppedMidBody", kQqLogin, ScriptedAnswer::DropMidBody("<html>"),
-                    {{WM_NETSDK_FAILED, 20, 0}}, 1}),
+                    {Failed(20)}, 1}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "data/reward_store.h"
 #include "orvumember/netsdk.h"
 #include "platform/platform.h"
+#include "tests/support/message_text.h"
 #include "tests/support/reference_services.h"
 
 namespace orvu {
@@ -21,24 +22,16 @@ using testing::Service;
 
 constexpr unsigned kDivisor = 20;  // the feedback's pause and the watch's period
 
-// "NUMBER wParam lParam", with "text" for a text payload.
-std::vector<std::string> Describe(const std::vector<RecordedMessage>& messages) {
-  std::vector<std::string> described;
-  for (const RecordedMessage& message : messages) {
-    const std::string wParam = message.hasText
-                                   ? std::string("text")
-                                   : std::to_string(static_cast<std::intptr_t>(message.wParam));
-    described.push_back(std::to_string(message.number) + ' ' + wParam + ' ' +
-                        std::to_string(message.lParam));
-  }
-  return described;
+using testing::Failed;
+using testing::Values;
+using testing::WithHiddenText;
+
+// The messages with their texts hidden: only whether one was there counts.
+std::vector<std::string> Shapes(const std::vector<RecordedMessage>& messages) {
+  return testing::Describe(messages, testing::TextPayload::Hidden);
 }
 
-std::string Message(std::uint32_t number, const std::string& wParam, std::intptr_t lParam) {
-  return std::to_string(number) + ' ' + wParam + ' ' + std::to_string(lParam);
-}
-
-const std::string kTransferFailed = Message(WM_NETSDK_FAILED, "-1", 0);
+const std::string kTransferFailed = Failed(-1);
 
 struct WorkerCase {
   const char* name;
@@ -51,19 +44,19 @@ void PrintTo(const WorkerCase& worker, std::ostream* out) { *out << worker.name;
 
 const WorkerCase kWorkers[] = {
     {"Account", [] { NetSDK_CheckEmail(u"a@example.test"); }, {kTransferFailed},
-     {Message(WM_NETSDK_CHECKEMAIL, "text", 0)}},
+     {WithHiddenText(WM_NETSDK_CHECKEMAIL, 0)}},
     {"Third", [] { NetSDK_Third_Login(THIRD_LOGIN_QQ); },
-     {Message(WM_NETSDK_FAILED, "20", 0)}, {Message(WM_NETSDK_WEBPAGE, "text", THIRD_LOGIN_QQ)}},
+     {Failed(20)}, {WithHiddenText(WM_NETSDK_WEBPAGE, THIRD_LOGIN_QQ)}},
     {"UserInfo", [] { NetSDK_GetUserInfo(u"1001"); }, {kTransferFailed},
-     {Message(WM_NETSDK_USERINFO, "0", -3)}},  // the service's code for an unknown user
+     {Values(WM_NETSDK_USERINFO, 0, -3)}},  // the service's code for an unknown user
     {"OfficeUserInfo", [] { NetSDK_GetOfficeUserInfo(u"1001"); }, {kTransferFailed},
-     {Message(WM_NETSDK_OFFICEUSERINFO, "0", -3)}},
+     {Values(WM_NETSDK_OFFICEUSERINFO, 0, -3)}},
     {"Feedback", [] { NetSDK_FB_Submit(u"no thread", u"a@example.test"); },
-     {Message(WM_NETSDK_FEEDBACK, "text", 0), Message(WM_NETSDK_FEEDBACK, "text", 1)},
-     {Message(WM_NETSDK_FEEDBACK, "text", 0), Message(WM_NETSDK_FEEDBACK, "text", 1)}},
+     {WithHiddenText(WM_NETSDK_FEEDBACK, 0), WithHiddenText(WM_NETSDK_FEEDBACK, 1)},
+     {WithHiddenText(WM_NETSDK_FEEDBACK, 0), WithHiddenText(WM_NETSDK_FEEDBACK, 1)}},
     // Nothing to fail: the address still reaches the host.
-    {"Pay", [] { NetSDK_Pay(u"1"); }, {Message(WM_NETSDK_WEBPAGE, "text", 2)},
-     {Message(WM_NETSDK_WEBPAGE, "text", 2)}},
+    {"Pay", [] { NetSDK_Pay(u"1"); }, {WithHiddenText(WM_NETSDK_WEBPAGE, 2)},
+     {WithHiddenText(WM_NETSDK_WEBPAGE, 2)}},
 };
 
 class ThreadStartFailureTest : public testing::LibraryTest,
@@ -84,12 +77,12 @@ TEST_P(ThreadStartFailureTest, TheOperationFailsAndTheWorkerStaysUsable) {
   const WorkerCase& worker = GetParam();
   platform::SetThreadStartsFailForTesting(true);
   worker.start();  // returns, and has reported
-  EXPECT_EQ(Describe(Host().Messages()), worker.withoutThread);
+  EXPECT_EQ(Shapes(Host().Messages()), worker.withoutThread);
   platform::SetThreadStartsFailForTesting(false);
 
   Host().Clear();
   worker.start();
-  EXPECT_EQ(Describe(Host().WaitForMessages(worker.withThread.size())), worker.withThread);
+  EXPECT_EQ(Shapes(Host().WaitForMessages(worker.withThread.size())), worker.withThread);
   NetSDK_CleanUp();
 }
 
@@ -126,8 +119,8 @@ TEST_F(RewardFetchWithoutThreadTest, InitStartsAndTheListStaysAsItWas) {
   StoreRewardAnswer(RewardAnswer{{u"Seed<?>Meal<?>"}, 9});
   platform::SetThreadStartsFailForTesting(true);
   InitLibrary();
-  EXPECT_EQ(Describe(Host().Messages()),
-            (std::vector<std::string>{Message(WM_NETSDK_FEEDBACK, "text", 2)}));
+  EXPECT_EQ(Shapes(Host().Messages()),
+            (std::vector<std::string>{WithHiddenText(WM_NETSDK_FEEDBACK, 2)}));
   int count = -1;
   EXPECT_EQ(NetSDK_FB_AwardSize(count), 1);
   EXPECT_EQ(count, 9);
@@ -135,8 +128,8 @@ TEST_F(RewardFetchWithoutThreadTest, InitStartsAndTheListStaysAsItWas) {
 
   Host().Clear();
   NetSDK_CheckEmail(u"a@example.test");
-  EXPECT_EQ(Describe(Host().WaitForMessages(1)),
-            (std::vector<std::string>{Message(WM_NETSDK_CHECKEMAIL, "text", 0)}));
+  EXPECT_EQ(Shapes(Host().WaitForMessages(1)),
+            (std::vector<std::string>{WithHiddenText(WM_NETSDK_CHECKEMAIL, 0)}));
   NetSDK_CleanUp();
 }
 

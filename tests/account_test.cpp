@@ -373,22 +373,6 @@ TEST_F(AccountTest, NullTextsCountAsEmpty) {
                    "log_type=1&password=d41d8cd98f00b204e9800998ecf8427e&log_key=K&product=4&"));
 }
 
-TEST_F(AccountTest, CleanUpEndsTheRunningOperationAndDropsTheWaitingOnes) {
-  platform::SetTimeDivisorForTesting(20);  // the stalled key request times out after 750 ms
-  ScriptPassport(kLoginKey, ScriptedAnswer::Stall(10s));
-  NetSDK_Login(u"u@example.test", u"pw");
-  NetSDK_CheckEmail(u"v@example.test");
-  NetSDK_GetAuth(u"w@example.test");
-  ASSERT_EQ(Services().WaitForRequests(1).size(), 1u);
-  NetSDK_CleanUp();
-
-  const std::vector<RecordedMessage> messages = Host().Messages();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].number, WM_NETSDK_FAILED);
-  EXPECT_EQ(messages[0].wParam, 28u);
-  EXPECT_EQ(Paths(Services().Requests()), (std::vector<std::string>{kLoginKey}));
-}
-
 TEST_F(AccountTest, ExportsWithoutTheLibraryDoNothing) {
   NetSDK_CleanUp();
   NetSDK_Login(u"x@example.test", u"pw");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -631,6 +632,135 @@ TEST_F(HostFaultTest, CleanUpWithEveryWorkerInFlightEndsEachRunningOperationOnce
   EXPECT_LE(after.threads, before.threads);
   EXPECT_LE(after.openFds, before.openFds);
 }
+
+// --- Each worker's clean-up --------------------------------------------------------
+
+// One worker's operation is on its way when NetSDK_CleanUp begins, others
+// of the worker wait behind it: the clean-up drops the waiting ones, waits
+// for the running one, and the host hears what the worker's rule says.
+struct CleanUpRow {
+  const char* name;
+  Service service;
+  const char* path;        // the running operation's transfer; null: it has none
+  ScriptedAnswer answer;   // what that transfer meets
+  std::function<void()> start;  // the running operation, then those that wait behind it
+  std::vector<std::string> messages;  // texts hidden
+  std::vector<std::string> requests;  // the paths that were asked, the start-up's reward fetch apart
+  Ms cleanUpTakesAtLeast;
+  bool duringStartUp = false;  // the running operation is the start-up's reward fetch
+};
+
+void PrintTo(const CleanUpRow& row, std::ostream* out) { *out << row.name; }
+
+ScriptedAnswer LateAnswer(std::string body, int status, Ms after) {
+  ScriptedAnswer answer = ScriptedAnswer::Body(std::move(body), status);
+  answer.stall = after;
+  return answer;
+}
+
+constexpr Ms kRunning = 300ms;  // how long the running transfers take, within their time-outs
+
+const CleanUpRow kCleanUpRows[] = {
+    // The running login times out and reports; the e-mail check and the
+    // code request behind it are never sent.
+    {"Account", Service::Passport, "officeuser_loginkey", ScriptedAnswer::Stall(kStall),
+     [] {
+       NetSDK_Login(u"u@example.test", u"pw");
+       NetSDK_CheckEmail(u"v@example.test");
+       NetSDK_GetAuth(u"w@example.test");
+     },
+     {Failed(28)}, {"officeuser_loginkey"}, kGetTimeout / 2},
+    {"Third", Service::Passport, "officeuser_authorize", ScriptedAnswer::Stall(kStall),
+     [] {
+       NetSDK_Third_Login(THIRD_LOGIN_QQ);
+       NetSDK_Third_Login(THIRD_LOGIN_WEIXIN);
+     },
+     {Failed(20)}, {"officeuser_authorize"}, kGetTimeout / 2},
+    // A record that arrives during the clean-up, whatever its status, is
+    // not heard of.
+    {"UserInfo", Service::Reader, "readeruser_getuserinfo",
+     LateAnswer(R"({"usertype":2,"storagesize":1,"trafficsize":1,"balance":"1"})", 200, kRunning),
+     [] {
+       NetSDK_GetUserInfo(u"1001");
+       NetSDK_GetUserInfo(u"1002");
+     },
+     {}, {"readeruser_getuserinfo"}, kRunning / 2},
+    {"OfficeUserInfo", Service::Pay, "V2/getuserinfo", LateAnswer("broken", 500, kRunning),
+     [] {
+       NetSDK_GetOfficeUserInfo(u"1001");
+       NetSDK_GetOfficeUserInfo(u"1002");
+     },
+     {}, {"V2/getuserinfo"}, kRunning / 2},
+    // The step's answer, a failure status, comes only after the clean-up began.
+    {"Poll", Service::Passport, kStatusPath, LateAnswer("late", 500, kRunning),
+     [] { NetSDK_LoginPoll(u"u5"); }, {}, {kStatusPath}, kRunning / 2},
+    // The running submission reports its start and its end; the waiting
+    // one is never uploaded.
+    {"Feedback", Service::Pay, "userfeedback", ScriptedAnswer::Stall(kRunning),
+     [] {
+       NetSDK_FB_Submit(u"running", u"c");
+       NetSDK_FB_Submit(u"waiting", u"c");
+     },
+     {testing::WithHiddenText(WM_NETSDK_FEEDBACK, 0), testing::WithHiddenText(WM_NETSDK_FEEDBACK, 1)},
+     {"userfeedback"}, kRunning / 2},
+    // The fetch ends whole before its worker goes.
+    {"Rewards", Service::Pay, "getRewardVipInfo",
+     ScriptedAnswer::Pieces({"{\"vipcount\":2,\"vipinfo\":[{\"userNickname\":\"A\",",
+                             "\"vipMeal\":\"M1\"}]}"},
+                            kRunning),
+     [] {}, {testing::WithHiddenText(WM_NETSDK_FEEDBACK, 2)}, {"getRewardVipInfo"}, kRunning / 2,
+     true},
+    // Every payment address is still delivered.
+    {"Pay", Service::Pay, nullptr, {},
+     [] {
+       NetSDK_Pay(u"2");
+       NetSDK_Pay(u"3");
+     },
+     {testing::WithHiddenText(WM_NETSDK_WEBPAGE, 2), testing::WithHiddenText(WM_NETSDK_WEBPAGE, 2)},
+     {}, 0ms},
+};
+
+class CleanUpTableTest : public testing::LibraryTest,
+                         public ::testing::WithParamInterface<CleanUpRow> {
+ protected:
+  void SetUp() override {
+    platform::SetTimeDivisorForTesting(kDivisor);
+    initLibrary_ = false;
+    LibraryTest::SetUp();
+  }
+};
+
+TEST_P(CleanUpTableTest, TheRunningOperationEndsAsItsRuleSaysAndTheWaitingOnesAreDropped) {
+  const CleanUpRow& row = GetParam();
+  if (row.path) Services().Script(row.service, row.path, row.answer, 1);
+  if (row.duringStartUp) {
+    StoreRewardAnswer(RewardAnswer{{}, 0});
+  }
+  InitLibrary();
+  if (!row.duringStartUp) {
+    ASSERT_TRUE(SettleStartup(kSlack));
+  }
+  row.start();
+  if (row.path) {
+    ASSERT_EQ(Services().WaitForRequestsTo(row.service, row.path, 1, kPollPeriod + kSlack).size(), 1u);
+  }
+  const auto cleanUpStart = Clock::now();
+  NetSDK_CleanUp();
+  EXPECT_GE(Clock::now() - cleanUpStart, row.cleanUpTakesAtLeast);
+
+  EXPECT_EQ(Describe(Host().Messages(), testing::TextPayload::Hidden), row.messages);
+  std::vector<std::string> paths;
+  for (const testing::ReceivedRequest& request : Services().Requests()) paths.push_back(request.path);
+  EXPECT_EQ(paths, row.requests);
+  if (row.duringStartUp) {
+    EXPECT_EQ(RewardSizes(), (std::pair<int, int>{1, 2}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, CleanUpTableTest, ::testing::ValuesIn(kCleanUpRows),
+                         [](const ::testing::TestParamInfo<CleanUpRow>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace orvu

@@ -193,24 +193,5 @@ TEST_F(FeedbackTest, ASubmissionDuringARunningOneWaitsForItsEnd) {
                "second.txt", "2");
 }
 
-TEST_F(FeedbackTest, CleanUpEndsTheRunningSubmissionAndDropsTheWaitingOne) {
-  Services().Script(Service::Pay, "userfeedback",
-                    ScriptedAnswer::Stall(std::chrono::milliseconds(300)), 1);
-  NetSDK_FB_Submit(u"running", u"c");
-  WaitForProgress(1);
-  NetSDK_FB_Submit(u"waiting", u"c");
-  NetSDK_CleanUp();
-
-  const auto messages = Host().Messages();
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0].lParam, 0);
-  EXPECT_EQ(messages[1].lParam, 1);
-  const auto uploads = Uploads();
-  ASSERT_EQ(uploads.size(), 1u);
-  ASSERT_EQ(uploads[0].parts.size(), 2u);
-  EXPECT_EQ(uploads[0].parts[0].bytes,
-            "userid=0&filetype=-1&filenum=-1&contact=c&feedbackcontent=running");
-}
-
 }  // namespace
 }  // namespace orvu

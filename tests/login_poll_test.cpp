@@ -155,19 +155,6 @@ TEST_F(LoginPollTest, SignoutStopsTheWatch) {
   ExpectTheWatchEnded(1, 1);
 }
 
-TEST_F(LoginPollTest, CleanUpWaitsForARunningStepThatThenSendsNothing) {
-  // The step's answer, a failure status, comes only after the clean-up began.
-  ScriptedAnswer late = ScriptedAnswer::Body("late", 500);
-  late.stall = 300ms;
-  ScriptStatus(late);
-  NetSDK_LoginPoll(u"u5");
-  ASSERT_EQ(WaitForStatusRequests(1).size(), 1u);
-  const auto started = std::chrono::steady_clock::now();
-  NetSDK_CleanUp();
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
-  EXPECT_TRUE(Host().Messages().empty());
-}
-
 TEST_F(LoginPollTest, ALateAnswerOfAnEndedWatchChangesNothing) {
   // Alice's status request is in flight while the host signs her out and
   // watches bob; her answer, "0", comes only then.

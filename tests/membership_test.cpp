@@ -267,40 +267,6 @@ TEST_P(RecordOperationTest, AnswerIsReadInTheAnsiCodePage) {
                 WithText(op.message, user ? u"1<;><;><;>?\?<;>" : u"1<;>?\?<;>")}));
 }
 
-TEST_P(RecordOperationTest, CleanUpDropsAWaitingRequestAndSilencesTheRunningOne) {
-  const RecordOperation& op = GetParam();
-  Services().Script(op.service, op.path, ScriptedAnswer::Stall(300ms), 1);
-  op.request(u"1001");
-  ASSERT_EQ(Services().WaitForRequestsTo(op.service, op.path, 1).size(), 1u);
-  op.request(u"1002");  // waits behind the stalled one
-  NetSDK_CleanUp();
-  EXPECT_EQ(Services().RequestsTo(op.service, op.path).size(), 1u);
-  EXPECT_TRUE(RecordMessages().empty());
-}
-
-// The answer arrives while NetSDK_CleanUp waits for the running request:
-// whatever its status, the host hears nothing once the clean-up has begun.
-TEST_P(RecordOperationTest, AnswerDuringCleanUpIsSilentWhateverItsStatus) {
-  const RecordOperation& op = GetParam();
-  for (const int status : {500, 200}) {
-    SCOPED_TRACE(status);
-    ScriptedAnswer late = ScriptedAnswer::Body(
-        status == 200 ? R"({"usertype":3,"expiredate":"2030-1-1"})" : "broken", status);
-    late.stall = 600ms;
-    Services().ClearRequests();
-    Services().Script(op.service, op.path, late, 1);
-    op.request(u"1001");
-    ASSERT_EQ(Services().WaitForRequestsTo(op.service, op.path, 1).size(), 1u);
-    const auto started = std::chrono::steady_clock::now();
-    NetSDK_CleanUp();
-    // The clean-up waited for the answer, so the request has ended for good.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
-    EXPECT_TRUE(RecordMessages().empty());
-    Host().Clear();
-    InitLibrary();
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Operations, RecordOperationTest,
                          ::testing::Values(kUserInfo, kOfficeUserInfo),
                          [](const auto& p) { return std::string(p.param.name); });

@@ -100,15 +100,6 @@ TEST_F(PayTest, MessageArrivesWithoutAReachablePayService) {
   EXPECT_TRUE(Services().Requests().empty());
 }
 
-TEST_F(PayTest, CleanUpRightAfterPayStillDeliversTheAddress) {
-  NetSDK_Pay(u"2");
-  NetSDK_CleanUp();
-  const auto messages = Host().Messages();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].number, WM_NETSDK_WEBPAGE);
-  EXPECT_EQ(messages[0].lParam, 2);
-}
-
 // Each case: the identifiers, and the number of RSA blocks their plain
 // text needs under this build's modulus.
 TEST(GetCryptoTest, EncryptsTheExactPlainTextWithinTheDocumentedLength) {

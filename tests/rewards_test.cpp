@@ -153,22 +153,5 @@ TEST_F(RewardsTest, UnresolvablePayHostStillAnnouncesTheEnd) {
   EXPECT_EQ(Host().Messages().size(), 1u);
 }
 
-TEST_F(RewardsTest, CleanUpRightAfterInitWaitsForTheFetch) {
-  Services().SetRewards(2, {RewardEntry{"A", "M1"}, RewardEntry{"B", "M2"}});
-  Services().Script(Service::Pay, "getRewardVipInfo",
-                    ScriptedAnswer::Pieces({"{\"vipcount\":2,\"vipinfo\":[{\"userNickname\":\"A\",",
-                                            "\"vipMeal\":\"M1\"}]}"},
-                                           std::chrono::milliseconds(300)),
-                    1);
-  InitLibrary();
-  EXPECT_EQ(Sizes(), std::make_pair(0, 0));  // not fetched yet
-  NetSDK_CleanUp();
-  // The fetch ended, whole, before the worker went.
-  EXPECT_EQ(Sizes(), std::make_pair(1, 2));
-  const auto messages = Host().Messages();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].lParam, 2);
-}
-
 }  // namespace
 }  // namespace orvu

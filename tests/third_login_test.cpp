@@ -135,15 +135,6 @@ TEST_F(ThirdLoginTest, ALaterLoginDoesNotChangeTheWayOfAnEarlierOne) {
   EXPECT_EQ(Services().RequestsTo(Service::Passport, kWeixinLogin).size(), 1u);
 }
 
-TEST_F(ThirdLoginTest, CleanUpWaitsForTheRunningLogin) {
-  platform::SetTimeDivisorForTesting(50);  // the 15 s transfer limit becomes 300 ms
-  Services().Script(Service::Passport, kAuthorize, ScriptedAnswer::Stall(10s), 1);
-  NetSDK_Third_Login(THIRD_LOGIN_QQ);
-  ASSERT_EQ(Services().WaitForRequestsTo(Service::Passport, kAuthorize, 1).size(), 1u);
-  NetSDK_CleanUp();  // returns once the running login has ended and reported
-  EXPECT_EQ(Describe(Host().Messages()), (std::vector<std::string>{Failed(20)}));
-}
-
 // A login that fails: the messages the host gets, and whether the login
 // request went out at all.
 struct FailureCase {

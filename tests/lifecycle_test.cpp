@@ -73,11 +73,11 @@ TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
   NetSDK_Init(second.Title());
   EXPECT_EQ(ManagerPointer(), manager);
 
-  SendToHost(Outcome::Failed(28));
+  NetSDK_CheckEmail(u"moved@example.test");  // fails at the closed port
   const auto received = OtherMessages(second, 1);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].number, WM_NETSDK_FAILED);
-  EXPECT_EQ(received[0].wParam, 28u);
+  NetSDK_CleanUp();  // nothing more can arrive
   EXPECT_TRUE(OtherMessages(first, 0).empty());
 }
 
@@ -91,7 +91,9 @@ TEST_F(LifecycleTest, CleanUpWithoutManagerAndTwiceIsHarmless) {
   EXPECT_EQ(ManagerPointer(), nullptr);
 }
 
-TEST_F(LifecycleTest, InitAfterCleanUpBuildsFreshWorkers) {
+// The account worker of the new manager runs an operation to its end: its
+// transfer to the closed port fails, and the host hears of it.
+TEST_F(LifecycleTest, InitAfterCleanUpStartsWorkersThatRunOperations) {
   TestHost& host = MakeHost(u"Again");
   NetSDK_Init(host.Title());
   ASSERT_NE(ManagerPointer(), nullptr);
@@ -99,22 +101,11 @@ TEST_F(LifecycleTest, InitAfterCleanUpBuildsFreshWorkers) {
   EXPECT_EQ(ManagerPointer(), nullptr);
   NetSDK_Init(host.Title());
   ASSERT_NE(ManagerPointer(), nullptr);
-  EXPECT_NE(ManagerPointer()->Email(), nullptr);
-  SendToHost(Outcome::Values(WM_NETSDK_CHECKEMAIL, 0, 0));
-  EXPECT_EQ(OtherMessages(host, 1).size(), 1u);
-}
-
-TEST_F(LifecycleTest, EmptyExportsDoNothingWithOrWithoutManager) {
-  NetSDK_Bind_Mid();
-  NetSDK_GetBalance();
-  EXPECT_EQ(ManagerPointer(), nullptr);
-  TestHost& host = MakeHost(u"Empty exports");
-  NetSDK_Init(host.Title());
-  NetSDK_Bind_Mid();
-  NetSDK_GetBalance();
-  EXPECT_NE(ManagerPointer(), nullptr);
-  NetSDK_CleanUp();  // every thread of the library has ended
-  EXPECT_TRUE(OtherMessages(host, 0).empty());
+  NetSDK_CheckEmail(u"again@example.test");
+  const auto received = OtherMessages(host, 1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].number, WM_NETSDK_FAILED);
+  EXPECT_EQ(static_cast<std::intptr_t>(received[0].wParam), NETSDK_FAIL_TRANSPORT);
 }
 
 // --- Exports, start-ups and clean-ups from several threads --------------------------

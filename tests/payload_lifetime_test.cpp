@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "orvumember/netsdk.h"
+#include "platform/platform.h"
 #include "tests/support/reference_services.h"
 
 namespace orvu {
@@ -20,9 +21,11 @@ using namespace std::chrono_literals;
 using testing::RecordedMessage;
 using testing::ScriptedAnswer;
 
-// Past the five seconds after which a window thread that does not pump
-// counts as hung.
-constexpr auto kLongProcedure = 6s;
+// The library's waits divided: the five seconds after which a window thread
+// that does not pump counts as hung become one.
+constexpr unsigned kDivisor = 5;
+// Past that threshold.
+constexpr auto kLongProcedure = 5000ms / kDivisor + 500ms;
 
 struct SlowCase {
   const char* name;
@@ -36,7 +39,13 @@ struct SlowCase {
 void PrintTo(const SlowCase& slow, std::ostream* out) { *out << slow.name; }
 
 class PayloadLifetimeTest : public testing::LibraryTest,
-                            public ::testing::WithParamInterface<SlowCase> {};
+                            public ::testing::WithParamInterface<SlowCase> {
+ protected:
+  void SetUp() override {
+    platform::SetTimeDivisorForTesting(kDivisor);
+    LibraryTest::SetUp();
+  }
+};
 
 TEST_P(PayloadLifetimeTest, TheTextStaysWholeWhileALongProcedureReadsIt) {
   ASSERT_TRUE(SettleStartup());

@@ -127,20 +127,27 @@ TEST_F(RequestParamsTest, UnusableModulusIsReportedWithTheEmptyFormItMade) {
   EXPECT_EQ(form.text, "");  // nothing was encrypted before the failure
 }
 
-TEST_F(RequestParamsTest, LocalTimeTextHasNoLeadingZeros) {
+// Read back as a local time, the text names a moment between the two
+// clock readings around the call.
+TEST_F(RequestParamsTest, LocalTimeTextIsTheLocalTimeWithoutLeadingZeros) {
   const std::time_t before = std::time(nullptr);
   const std::string text = LocalTimeText();
   const std::time_t after = std::time(nullptr);
-  const auto format = [](std::time_t when) {
-    std::tm t{};
-    localtime_r(&when, &t);
-    return std::to_string(t.tm_year + 1900) + "-" + std::to_string(t.tm_mon + 1) + "-" +
-           std::to_string(t.tm_mday) + " " + std::to_string(t.tm_hour) + ":" +
-           std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec);
-  };
-  EXPECT_TRUE(text == format(before) || text == format(after)) << text;
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}(-([1-9]\d*)){2} (0|[1-9]\d*)(:(0|[1-9]\d*)){2})")))
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(
+      text, parts, std::regex(R"(([1-9]\d{3})-([1-9]\d*)-([1-9]\d*) (0|[1-9]\d*):(0|[1-9]\d*):(0|[1-9]\d*))")))
       << text;
+  std::tm read{};
+  read.tm_year = std::stoi(parts[1]) - 1900;
+  read.tm_mon = std::stoi(parts[2]) - 1;
+  read.tm_mday = std::stoi(parts[3]);
+  read.tm_hour = std::stoi(parts[4]);
+  read.tm_min = std::stoi(parts[5]);
+  read.tm_sec = std::stoi(parts[6]);
+  read.tm_isdst = -1;
+  const std::time_t named = std::mktime(&read);
+  EXPECT_GE(named, before) << text;
+  EXPECT_LE(named, after) << text;
 }
 
 }  // namespace

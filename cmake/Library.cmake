@@ -46,7 +46,7 @@ target_include_directories(orvumember_core INTERFACE $<BUILD_INTERFACE:${PROJECT
 # Test builds only: the library's long waits start divided by this number.
 set(ORVU_TIME_DIVISOR 1 CACHE STRING "Divisor of the library's long waits (1 in production)")
 if(NOT ORVU_TIME_DIVISOR EQUAL 1)
-  set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/time_divisor.cpp APPEND PROPERTY
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/test_control.cpp APPEND PROPERTY
     COMPILE_DEFINITIONS ORVU_INITIAL_TIME_DIVISOR=${ORVU_TIME_DIVISOR})
 endif()
 if(WIN32)

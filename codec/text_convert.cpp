@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "codec/hex_text.h"
-#include "platform/platform.h"
+#include "platform/code_pages.h"
 
 namespace orvu {
 namespace {

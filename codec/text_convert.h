@@ -7,7 +7,7 @@
 #include <string>
 
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "codec/wide_string.h"
 
 namespace orvu {
 

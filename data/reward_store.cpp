@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/platform.h"
+#include "codec/wide_string.h"
 
 namespace orvu {
 namespace {

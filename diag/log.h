@@ -17,7 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/wide_text.h"
+
 
 namespace orvu::diag {
 
@@ -42,7 +43,7 @@ void ConfigureLogFromEnvironment(FieldNames queryFieldNames);
 
 // The same with the settings given: `target` a path or "stderr" (nullopt or
 // empty: off), `level` a level's name (nullopt: info).
-void ConfigureLog(const std::optional<WideString>& target,
+void ConfigureLog(const std::optional<platform::WideText>& target,
                   const std::optional<std::string>& level, FieldNames queryFieldNames);
 
 // Flushes and closes the log; it stays off until configured again.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "diag/log_sink.h"
+#include "platform/threads.h"
 
 namespace orvu::diag {
 namespace {

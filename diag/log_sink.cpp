@@ -5,6 +5,9 @@
 
 #include "diag/log.h"
 #include "diag/log_line.h"
+#include "platform/code_pages.h"
+#include "platform/environment.h"
+#include "platform/files.h"
 
 namespace orvu::diag {
 namespace detail {
@@ -56,7 +59,7 @@ FieldNames QueryFieldNames() {
 
 }  // namespace detail
 
-void ConfigureLog(const std::optional<WideString>& target,
+void ConfigureLog(const std::optional<platform::WideText>& target,
                   const std::optional<std::string>& level, FieldNames queryFieldNames) {
   CloseLog();
   if (!target || target->empty()) return;
@@ -87,7 +90,7 @@ void ConfigureLog(const std::optional<WideString>& target,
 }
 
 void ConfigureLogFromEnvironment(FieldNames queryFieldNames) {
-  const std::optional<WideString> level =
+  const std::optional<platform::WideText> level =
       platform::EnvironmentVariable("ORVUMEMBER_LOG_LEVEL");
   std::optional<std::string> levelName;
   if (level) {

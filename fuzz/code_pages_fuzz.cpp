@@ -6,7 +6,7 @@
 
 #include "codec/text_convert.h"
 #include "fuzz/fuzz_text.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void ExpectNoZero(const Text& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static const unsigned kCodePages[] = {936, 1252, 65001};
-  orvu::platform::SetAnsiCodePageForTesting(kCodePages[data[0] % 3]);
+  orvu::platform::SetTestSwitch(orvu::platform::TestSwitch::AnsiCodePage, kCodePages[data[0] % 3]);
   const std::string narrow(reinterpret_cast<const char*>(data + 1), size - 1);
   const auto wide = orvu::fuzz::WideFromBytes(data + 1, size - 1);
 

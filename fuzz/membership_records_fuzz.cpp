@@ -8,7 +8,7 @@
 #include "codec/text_convert.h"
 #include "data/membership_records.h"
 #include "fuzz/fuzz_text.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void ExpectRecord(const orvu::WideString& record) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static const unsigned kCodePages[] = {936, 1252, 65001};
-  orvu::platform::SetAnsiCodePageForTesting(kCodePages[data[0] % 3]);
+  orvu::platform::SetTestSwitch(orvu::platform::TestSwitch::AnsiCodePage, kCodePages[data[0] % 3]);
   // An exact-size heap copy, so that a read one past the end is caught.
   std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
   body.shrink_to_fit();

@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 
 #include "codec/crypto_library.h"
-#include "platform/platform.h"
+#include "platform/network.h"
 
 namespace orvu {
 

@@ -2,7 +2,7 @@
 
 #include "net/redirect_reader.h"
 #include "net/service_endpoints.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 
 namespace orvu {
 namespace {

@@ -8,7 +8,7 @@
 #include "codec/text_convert.h"
 #include "data/split.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/host_strings.h"
 #include "sdk/export_boundary.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/host_windows.h"
 #include "sdk/message_log.h"
 #include "workers/current_user.h"
 

@@ -1,7 +1,5 @@
 #include "sdk/manager.h"
 
-#include "platform/platform.h"
-
 namespace orvu {
 
 bool CNet_Manager::StartUp() {

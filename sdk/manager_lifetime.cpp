@@ -8,7 +8,7 @@
 
 #include "diag/log.h"
 #include "diag/log_line.h"
-#include "platform/platform.h"
+#include "platform/host_windows.h"
 #include "sdk/manager.h"
 #include "workers/request_fields.h"
 

@@ -7,7 +7,7 @@
 
 #include "data/split.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 
 namespace {
 
@@ -138,10 +138,10 @@ TEST(AccessorsTest, NarrowFieldsOfAWideStringObjectInTheAnsiCodePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codePage);
-    orvu::platform::SetAnsiCodePageForTesting(c.codePage);
+    orvu::platform::SetTestSwitch(orvu::platform::TestSwitch::AnsiCodePage, c.codePage);
     EXPECT_EQ(Take(NetSDK_GetParams(const_cast<NetWideString*>(&c.object), c.index)), c.field);
   }
-  orvu::platform::SetAnsiCodePageForTesting(0);
+  orvu::platform::SetTestSwitch(orvu::platform::TestSwitch::AnsiCodePage, 0);
 }
 
 TEST(AccessorsTest, NullTextsGiveNullOrMinusTwoAndFreeOfNullDoesNothing) {

@@ -11,7 +11,8 @@
 #include "codec/text_convert.h"
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/code_pages.h"
+#include "platform/test_control.h"
 #include "workers/current_user.h"
 #include "tests/support/passport_expectations.h"
 #include "tests/support/process_resources.h"
@@ -43,7 +44,7 @@ const std::string kFreshHash = "76010858c8362d7302ef5f9436aa6639";
 class AccountTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
-    platform::SetAnsiCodePageForTesting(platform::kCodePageUtf8);
+    platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, platform::kCodePageUtf8);
     LibraryTest::SetUp();
     ASSERT_TRUE(SettleStartup());
   }
@@ -190,7 +191,7 @@ struct FailureCase {
 };
 
 TEST_F(AccountTest, FailuresOfEitherRequestReachTheHostAsFailureCodes) {
-  platform::SetTimeDivisorForTesting(20);  // 15 s transfer time-out: 750 ms
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 20);  // 15 s transfer time-out: 750 ms
   const std::vector<FailureCase> cases = {
       {"key answer 500", kLoginKey, ScriptedAnswer::Body("broken", 500), {500, -1}, {kLoginKey}},
       {"key stalls", kLoginKey, ScriptedAnswer::Stall(10s), {28}, {kLoginKey}},

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "net/service_endpoints.h"
-#include "platform/platform.h"
 #include "workers/current_user.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/scoped_environment.h"

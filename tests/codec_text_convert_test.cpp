@@ -6,7 +6,8 @@
 #include <string>
 
 #include "codec/text_convert.h"
-#include "platform/platform.h"
+#include "platform/code_pages.h"
+#include "platform/test_control.h"
 #include "tests/support/scoped_registry.h"
 
 namespace orvu {
@@ -16,7 +17,7 @@ using namespace std::string_literals;
 
 class TextConvertTest : public ::testing::Test {
  protected:
-  void TearDown() override { platform::SetAnsiCodePageForTesting(0); }
+  void TearDown() override { platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 0); }
 };
 
 TEST_F(TextConvertTest, WideToAnsiPerCodePageWithTheDefaultCharacter) {
@@ -35,7 +36,7 @@ TEST_F(TextConvertTest, WideToAnsiPerCodePageWithTheDefaultCharacter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codePage);
-    platform::SetAnsiCodePageForTesting(c.codePage);
+    platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, c.codePage);
     EXPECT_EQ(WideToAnsi(c.wide), c.ansi);
   }
 }
@@ -56,7 +57,7 @@ TEST_F(TextConvertTest, AnsiToWidePerCodePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codePage);
-    platform::SetAnsiCodePageForTesting(c.codePage);
+    platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, c.codePage);
     EXPECT_EQ(AnsiToWide(c.ansi), c.wide);
   }
 }
@@ -80,13 +81,13 @@ TEST_F(TextConvertTest, TwoStepConversionsGoThroughUtf16AndEndAtTheFirstZero) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    platform::SetAnsiCodePageForTesting(c.codePage);
+    platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, c.codePage);
     EXPECT_EQ(c.toUtf8 ? AnsiToUtf8(c.in) : Utf8ToAnsi(c.in), c.out);
   }
 }
 
 TEST_F(TextConvertTest, LostCharacterStaysTheDefaultCharacterInUtf8) {
-  platform::SetAnsiCodePageForTesting(1252);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 1252);
   EXPECT_EQ(AnsiToUtf8(WideToAnsi(u"\u4F60\u00E9")), "?\xC3\xA9");
 }
 
@@ -155,7 +156,7 @@ TEST_F(TextConvertTest, PercentDecodeEscapesAndTheInputsEnd) {
 }
 
 TEST_F(TextConvertTest, ExportArgumentsTreatNullAsEmpty) {
-  platform::SetAnsiCodePageForTesting(1252);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 1252);
   EXPECT_EQ(WideFromExport(nullptr), u"");
   EXPECT_EQ(WideFromExport(u"ab"), u"ab");
   EXPECT_EQ(AnsiFromExport(nullptr), "");

@@ -19,7 +19,7 @@
 #include "codec/text_convert.h"
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "tests/support/dev_settings.h"
 #include "tests/support/loopback_port.h"
 #include "tests/support/reference_services.h"
@@ -55,7 +55,7 @@ class DiagnosticLogTest : public testing::LibraryTest {
     ASSERT_FALSE(folder_.empty());
     log_.emplace("ORVUMEMBER_LOG", logFile_.string());
     level_.emplace("ORVUMEMBER_LOG_LEVEL", "debug");
-    platform::SetTimeDivisorForTesting(kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
     LibraryTest::SetUp();
     ASSERT_TRUE(SettleStartup());
   }

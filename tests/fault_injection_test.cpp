@@ -19,7 +19,7 @@
 #include "data/reward_store.h"
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "workers/current_user.h"
 #include "tests/support/local_server.h"
 #include "tests/support/loopback_port.h"
@@ -286,7 +286,9 @@ class FaultTableTest : public testing::LibraryTest,
  protected:
   void SetUp() override {
     divisor_ = DivisorOf(std::get<0>(GetParam()).fault);
-    platform::SetTimeDivisorForTesting(divisor_);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, divisor_);
+    // The watch's period, whatever the row's time-outs.
+    platform::SetTestSwitch(platform::TestSwitch::PeriodDivisor, kDivisor);
     initLibrary_ = false;
     LibraryTest::SetUp();
   }
@@ -390,9 +392,7 @@ void FaultTableTest::Arrange(Fault fault, const VictimInfo& info, int times) {
 // A fault at the services meets the first step alone (it is scripted once);
 // endpoints that cannot be reached are put back after one period.
 void FaultTableTest::RunPoll(const FaultRow& row) {
-  platform::SetTimeDivisorForTesting(kDivisor);  // the period, whatever the row's time-outs
   NetSDK_LoginPoll(AnsiToWide(kPollUser).c_str());
-  platform::SetTimeDivisorForTesting(divisor_);
   if (!ReachesTheServices(row.fault)) {
     std::this_thread::sleep_for(kPollPeriod + kGetTimeout + kPollPeriod / 4);
     OverrideEndpointsForTesting(Services().Endpoints());
@@ -483,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
 class HostFaultTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
     initLibrary_ = false;
     LibraryTest::SetUp();
   }
@@ -570,7 +570,8 @@ TEST_F(HostFaultTest, CleanUpWithEveryWorkerInFlightEndsEachRunningOperationOnce
   constexpr Ms kGet = 15000ms / kInFlightDivisor;
   constexpr Ms kPost = 30000ms / kInFlightDivisor;
   constexpr Ms kPause = 2000ms / kInFlightDivisor;
-  platform::SetTimeDivisorForTesting(kInFlightDivisor);
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kInFlightDivisor);
+  platform::SetTestSwitch(platform::TestSwitch::PeriodDivisor, 600);  // a watch period of 100 ms
   const std::pair<Service, const char*> stalled[] = {
       {Service::Passport, "officeuser_checkEmailReg"}, {Service::Passport, "officeuser_authorize"},
       {Service::Reader, "readeruser_getuserinfo"},     {Service::Pay, "V2/getuserinfo"},
@@ -582,9 +583,7 @@ TEST_F(HostFaultTest, CleanUpWithEveryWorkerInFlightEndsEachRunningOperationOnce
   const testing::ProcessResources before = testing::QuietResources();
   const auto started = Clock::now();
   InitLibrary();  // the reward fetch stalls
-  platform::SetTimeDivisorForTesting(600);  // a watch period of 100 ms
   NetSDK_LoginPoll(u"in-flight");
-  platform::SetTimeDivisorForTesting(kInFlightDivisor);
   // Two of each, so that one runs and one waits behind it.
   for (int i = 0; i < 2; ++i) {
     NetSDK_CheckEmail(u"a@example.test");
@@ -724,7 +723,7 @@ class CleanUpTableTest : public testing::LibraryTest,
                          public ::testing::WithParamInterface<CleanUpRow> {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
     initLibrary_ = false;
     LibraryTest::SetUp();
   }

@@ -14,7 +14,7 @@
 
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "workers/current_user.h"
 #include "tests/support/reference_services.h"
 
@@ -33,7 +33,7 @@ constexpr unsigned kDivisor = 10;
 class FeedbackTest : public LibraryTest {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
     folder_ = std::filesystem::temp_directory_path() /
               ("orvu-feedback-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);

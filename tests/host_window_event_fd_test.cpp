@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/host_windows.h"
+#include "platform/test_control.h"
+#include "platform/threads.h"
 
 namespace orvu {
 namespace {
@@ -64,7 +66,7 @@ void WaitUntilSleeping(pid_t thread) {
 
 class HostWindowEventFdTest : public ::testing::Test {
  protected:
-  void TearDown() override { platform::SetTimeDivisorForTesting(1); }
+  void TearDown() override { platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 1); }
 };
 
 TEST_F(HostWindowEventFdTest, ReadableWhileMessagesWaitAndClearedOnceTaken) {
@@ -117,7 +119,7 @@ TEST_F(HostWindowEventFdTest, BelongsToTheWindowAndClosesWithIt) {
 // Qt loop does between events: it is idle, not hung, and a send from
 // another thread wakes it.
 TEST_F(HostWindowEventFdTest, ASendWakesAnOwnerSleepingInPollPastTheHungThreshold) {
-  platform::SetTimeDivisorForTesting(50);  // a 100 ms hung threshold
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 50);  // a 100 ms hung threshold
   static NetChar title[] = u"Event fd window, sleeping";
   std::promise<pid_t> ownerThread;
   std::atomic<int> wakeUps{0};
@@ -147,7 +149,7 @@ TEST_F(HostWindowEventFdTest, ASendWakesAnOwnerSleepingInPollPastTheHungThreshol
 // the message has waited for the threshold: the send gives up, the message
 // leaves the queue and the fd is no longer readable.
 TEST_F(HostWindowEventFdTest, AMessageLeftWaitingIsGivenUpAndClearsTheFd) {
-  platform::SetTimeDivisorForTesting(50);
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 50);
   static NetChar title[] = u"Event fd window, not answering";
   Received received;
   void* window = NetHost_CreateWindow(title, Record, &received);

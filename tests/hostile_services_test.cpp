@@ -11,7 +11,7 @@
 
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "workers/current_user.h"
 #include "tests/support/local_server.h"
 #include "tests/support/process_resources.h"
@@ -145,7 +145,7 @@ TEST_F(HostileServicesTest, AnHttpsRequestFollowsOnlyHttpsRedirects) {
 class HostileUploadTest : public HostileServicesTest {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(10);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 10);
     HostileServicesTest::SetUp();
   }
 };

@@ -10,7 +10,7 @@
 #include "data/decimal_answer.h"
 #include "data/membership_records.h"
 #include "data/reward_list.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 
 namespace orvu {
 namespace {
@@ -102,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RewardListTest, ::testing::ValuesIn(kRewardCases
 
 TEST(RewardListCodePageTest, TextsDoNotPassThroughTheAnsiCodePage) {
   // 1252 has no CJK characters: a detour through it would give "?".
-  platform::SetAnsiCodePageForTesting(1252);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 1252);
   const RewardAnswer read =
       ReadRewardList("{\"vipinfo\":[{\"userNickname\":\"\xE6\x9D\x8E\",\"vipMeal\":\"Jahr\"}]}");
-  platform::SetAnsiCodePageForTesting(0);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 0);
   ASSERT_EQ(read.items.size(), 1u);
   EXPECT_EQ(read.items[0], u"\u674E<?>Jahr<?>");
 }
@@ -163,12 +163,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, MembershipRecordTest, ::testing::ValuesIn(kRecor
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MembershipRecordCodePageTest, TextFieldsConvertFromTheAnsiCodePage) {
-  platform::SetAnsiCodePageForTesting(936);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 936);
   // "\xD6\xD0\xCE\xC4" is U+4E2D U+6587 in code page 936.
   const std::u16string user =
       ReadUserInfoRecord("{\"usertype\":1,\"balance\":\"\xD6\xD0\xCE\xC4\"}");
   const std::u16string office = ReadOfficeUserInfoRecord("{\"expiredate\":\"\xD6\xD0\xCE\xC4\"}");
-  platform::SetAnsiCodePageForTesting(0);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 0);
   EXPECT_EQ(user, u"1<;><;><;>\u4E2D\u6587<;>");
   EXPECT_EQ(office, u"<;>\u4E2D\u6587<;>");
 }

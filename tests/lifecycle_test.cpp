@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
+#include "platform/threads.h"
 #include "net/service_endpoints.h"
 #include "workers/current_user.h"
 #include "sdk/manager.h"
@@ -207,7 +208,7 @@ TEST_F(LifecycleTest, InitAndCleanUpFromSeveralThreadsLeaveOneManagerOrNone) {
 class WorkersTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(50);  // the watch's first step after 100 ms
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 50);  // the watch's first step after 100 ms
     LibraryTest::SetUp();
     ASSERT_TRUE(SettleStartup());
   }
@@ -352,7 +353,7 @@ TEST(NotifyTest, TwoWindowsWithOneTitleGetOneMessageBetweenThem) {
 }
 
 TEST(NotifyTest, HungWindowLosesTheMessageWithinTheTimeOut) {
-  platform::SetTimeDivisorForTesting(50);  // hung after 100 ms instead of 5 s
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 50);  // hung after 100 ms instead of 5 s
   TestHost host(u"Hung host");
   SetHostWindowTitle(host.Title());
   host.Freeze(std::chrono::milliseconds(1500));
@@ -369,7 +370,7 @@ TEST(NotifyTest, HungWindowLosesTheMessageWithinTheTimeOut) {
   EXPECT_EQ(received[1].number, WM_NETSDK_FAILED);
   EXPECT_EQ(received[1].wParam, 6u);
   SetHostWindowTitle(nullptr);
-  platform::SetTimeDivisorForTesting(1);
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 1);
 }
 
 TEST(NotifyTest, SendWaitsForTheProcedureAndRunsItOnTheOwnerThread) {

@@ -10,7 +10,7 @@
 
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "workers/current_user.h"
 #include "tests/support/passport_expectations.h"
 #include "tests/support/process_resources.h"
@@ -35,7 +35,7 @@ constexpr std::chrono::milliseconds kPeriod{60000 / kDivisor};
 class LoginPollTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
     LibraryTest::SetUp();
     ASSERT_TRUE(SettleStartup());
   }
@@ -168,16 +168,17 @@ TEST_F(LoginPollTest, ALateAnswerOfAnEndedWatchChangesNothing) {
       },
       1);
   Services().Script(Service::Passport, kStatusPath, ScriptedAnswer::Body("1"));
+  // Alice's transfer must outlast the sign-out: the full time-out for it,
+  // beside the short period.
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 1);
+  platform::SetTestSwitch(platform::TestSwitch::PeriodDivisor, kDivisor);
   NetSDK_LoginPoll(u"alice");
-  // Alice's transfer must outlast the sign-out: the full time-out for it.
-  platform::SetTimeDivisorForTesting(1);
   ASSERT_EQ(WaitForStatusRequests(1)[0].Value("userid"), "alice");
   NetSDK_Signout(u"alice");
   const std::vector<RecordedMessage> signedOut = Host().WaitForMessages(1);
   ASSERT_EQ(Numbers(signedOut), (std::vector<std::uint32_t>{WM_NETSDK_LOGGED_OUT}));
   EXPECT_EQ(signedOut[0].lParam, 0);
   SetCurrentUserId("bob");
-  platform::SetTimeDivisorForTesting(kDivisor);
   NetSDK_LoginPoll(u"bob");
   release.set_value();
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "workers/machine_identity.h"
-#include "platform/platform.h"
 #include "tests/support/scoped_registry.h"
 
 namespace orvu {

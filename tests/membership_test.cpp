@@ -14,7 +14,7 @@
 
 #include "workers/machine_identity.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "workers/current_user.h"
 #include "tests/support/message_text.h"
 #include "tests/support/reference_services.h"
@@ -255,11 +255,11 @@ TEST_P(RecordOperationTest, AnswerIsReadInTheAnsiCodePage) {
   Services().Script(op.service, op.path, answer, 2);
   const bool user = op.message == WM_NETSDK_USERINFO;
 
-  platform::SetAnsiCodePageForTesting(936);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 936);
   op.request(u"1001");
   ASSERT_EQ(WaitForRecordMessages(1).size(), 1u);
   // Code page 1252 has neither character.
-  platform::SetAnsiCodePageForTesting(1252);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 1252);
   op.request(u"1001");
   EXPECT_EQ(Describe(WaitForRecordMessages(2)),
             (std::vector<std::string>{
@@ -319,11 +319,11 @@ TEST_F(MembershipTest, SetUserIdReplacesTheCurrentUserWithoutAManager) {
       {u"\u4E2D", 936, "\xD6\xD0"},
   };
   for (const auto& c : cases) {
-    platform::SetAnsiCodePageForTesting(c.codePage);
+    platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, c.codePage);
     NetSDK_SetUserID(c.text);
     EXPECT_EQ(CurrentUserId(), c.stored);
   }
-  platform::SetAnsiCodePageForTesting(0);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 0);
 
   InitLibrary();
   NetSDK_GetUserInfo(u"sent");

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "workers/operation_queue.h"
 
 namespace orvu {
@@ -82,10 +82,10 @@ TEST(OperationQueueTest, OneThreadRunsEveryOperationAndSleepsBetweenThem) {
 TEST(OperationQueueTest, APostWithoutAThreadFailsAndTheNextOneRuns) {
   std::atomic<int> ran{0};
   OperationQueue queue;
-  platform::SetThreadStartsFailForTesting(true);
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, true);
   EXPECT_FALSE(queue.Post([&] { ++ran; }));
   EXPECT_FALSE(queue.Busy());  // nothing counts as running
-  platform::SetThreadStartsFailForTesting(false);
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, false);
   EXPECT_TRUE(queue.Post([&] { ran += 10; }));
   queue.Close();
   EXPECT_EQ(ran.load(), 10);

@@ -7,7 +7,7 @@
 #include "codec/text_convert.h"
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "workers/current_user.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/unresolvable.h"
@@ -104,7 +104,7 @@ TEST_F(PayTest, MessageArrivesWithoutAReachablePayService) {
 // text needs under this build's modulus.
 TEST(GetCryptoTest, EncryptsTheExactPlainTextWithinTheDocumentedLength) {
   testing::ReferenceServices services;
-  platform::SetAnsiCodePageForTesting(65001);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 65001);
   struct Case {
     std::string userId;
     std::u16string packageId;
@@ -143,7 +143,7 @@ TEST(GetCryptoTest, EncryptsTheExactPlainTextWithinTheDocumentedLength) {
   }
   NetSDK_GetCrypto(nullptr, u"1");  // a missing buffer: nothing happens
   SetCurrentUserId("");
-  platform::SetAnsiCodePageForTesting(0);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 0);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "tests/support/reference_services.h"
 
 namespace orvu {
@@ -42,7 +42,7 @@ class PayloadLifetimeTest : public testing::LibraryTest,
                             public ::testing::WithParamInterface<SlowCase> {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
     LibraryTest::SetUp();
   }
 };

@@ -12,7 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/adapters.h"
+#include "platform/code_pages.h"
+#include "platform/registry.h"
+#include "platform/test_control.h"
 #include "tests/support/scoped_registry.h"
 
 namespace orvu::platform {
@@ -199,9 +202,9 @@ TEST(AdaptersTest, MoreThanSixteenDoNotFitTheList) {
 }
 
 TEST(AdaptersTest, MissingTreeFailsTheQuery) {
-  SetSysfsNetRootForTesting("/nonexistent/orvu/sys/class/net");
+  SetTestSwitch(TestSwitch::AdapterTree, "/nonexistent/orvu/sys/class/net");
   EXPECT_EQ(ListNetworkAdapters(), std::nullopt);
-  SetSysfsNetRootForTesting("");
+  SetTestSwitch(TestSwitch::AdapterTree, "");
 }
 
 // Outside a test tree the list is the kernel's, read in one netlink dump:
@@ -209,9 +212,9 @@ TEST(AdaptersTest, MissingTreeFailsTheQuery) {
 // attribute files of this machine's own /sys/class/net.
 TEST(AdaptersTest, KernelListAgreesWithTheMachinesOwnFiles) {
   const auto fromKernel = ListNetworkAdapters();
-  SetSysfsNetRootForTesting("/sys/class/net");
+  SetTestSwitch(TestSwitch::AdapterTree, "/sys/class/net");
   const auto fromFiles = ListNetworkAdapters();
-  SetSysfsNetRootForTesting("");
+  SetTestSwitch(TestSwitch::AdapterTree, "");
   if (!fromFiles) GTEST_SKIP() << "this machine has no /sys/class/net";
   ASSERT_TRUE(fromKernel);
   ASSERT_EQ(fromKernel->size(), fromFiles->size());
@@ -312,10 +315,10 @@ TEST(CodePagesTest, ReplacementsNeverFail) {
   EXPECT_EQ(MultiByteToWide(936, "a\x81", 2), u"a\uFFFD");  // lead byte without its trail
   EXPECT_EQ(MultiByteToWide(kCodePageUtf8, "\xC0\xAF", 2), u"\uFFFD\uFFFD");
   EXPECT_EQ(MultiByteToWide(kCodePageUtf8, "\xED\xA0\x80", 3).find(u'\xD800'), std::u16string::npos);
-  SetAnsiCodePageForTesting(1252);
+  SetTestSwitch(TestSwitch::AnsiCodePage, 1252);
   EXPECT_EQ(AnsiCodePage(), 1252u);
   EXPECT_EQ(WideToMultiByte(kCodePageAnsi, u"\u00E9", 1), "\xE9");
-  SetAnsiCodePageForTesting(0);
+  SetTestSwitch(TestSwitch::AnsiCodePage, 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "net/network_library.h"
 #include "net/transport.h"
 #include "net/service_endpoints.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "sdk/manager.h"
 #include "services/account_picture.h"
 #include "tests/support/local_server.h"
@@ -54,7 +54,7 @@ class HarnessTest : public ::testing::Test {
   void SetUp() override { OverrideEndpointsForTesting(services_.Endpoints()); }
   void TearDown() override {
     OverrideEndpointsForTesting(std::nullopt);
-    platform::SetTimeDivisorForTesting(1);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 1);
   }
 
   std::string Signed(const std::string& params) { return params + SignParams(params, SigningKey::Request); }
@@ -81,17 +81,13 @@ TEST_F(HarnessTest, ScriptedAnswersReachTheTransportAsScripted) {
       {"pieces with pauses", ScriptedAnswer::Pieces({"ab", "cd", "ef"}, 80ms), 0, {"ab", "cd", "ef"}},
       {"no body", ScriptedAnswer::NoBody(500), 0, {}},
       {"dropped mid-body", ScriptedAnswer::DropMidBody("ab"), -1, {"ab"}},
-      {"stall past the time-out", ScriptedAnswer::Stall(3s), 28, {}},
   };
+  // These keep the full time-out, so that a slow handshake under load
+  // cannot time them out.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     services_.Script(Service::Passport, "officeuser_authorize?", c.answer, 1);
-    // Only the stall waits for the time-out, shortened from 15 s to 300 ms;
-    // the others keep the full one, so that a slow handshake under load
-    // cannot time them out.
-    platform::SetTimeDivisorForTesting(c.result == 28 ? 50 : 1);
     EXPECT_EQ(Authorize(), c.result);
-    platform::SetTimeDivisorForTesting(1);
     EXPECT_EQ(worker_.pieces, c.pieces);
     // Once only: the next request gets the service's own answer again.
     EXPECT_EQ(Authorize(), 0);
@@ -99,6 +95,16 @@ TEST_F(HarnessTest, ScriptedAnswersReachTheTransportAsScripted) {
     EXPECT_EQ(worker_.Body().size(), 6u + 32u);
   }
   EXPECT_EQ(services_.RequestsTo(Service::Passport, "officeuser_authorize").size(), 2 * std::size(cases));
+}
+
+TEST_F(HarnessTest, AStallPastTheTimeOutReachesTheTransportAsOne) {
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 50);  // 15 s become 300 ms
+  services_.Script(Service::Passport, "officeuser_authorize?", ScriptedAnswer::Stall(3s), 1);
+  EXPECT_EQ(Authorize(), 28);
+  EXPECT_TRUE(worker_.pieces.empty());
+  // Once only: the next request gets the service's own answer again.
+  EXPECT_EQ(Authorize(), 0);
+  EXPECT_EQ(worker_.Body().rfind("state=", 0), 0u);
 }
 
 TEST_F(HarnessTest, ScriptsQueueUpAndCanAnswerFromTheRequest) {

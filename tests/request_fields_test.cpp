@@ -9,7 +9,7 @@
 
 #include "codec/crypto.h"
 #include "workers/request_fields.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "tests/support/dev_settings.h"
 #include "tests/support/rsa_keys.h"
 #include "tests/support/scoped_registry.h"
@@ -35,7 +35,7 @@ std::string Md5Of(const std::string& bytes) {
 
 class RequestParamsTest : public ::testing::Test {
  protected:
-  void TearDown() override { platform::SetAnsiCodePageForTesting(0); }
+  void TearDown() override { platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 0); }
   testing::ScopedRegistry registry_{"[HKEY_CURRENT_USER\\Software\\devazed\\cfg]\n\"smac\"=\"fixed-machine\"\n"};
 };
 
@@ -55,7 +55,7 @@ TEST_F(RequestParamsTest, BlocksCarryTheMachineAndFixedValuesInOrder) {
 
 TEST_F(RequestParamsTest, SignatureCoversTheFinalAmpersandAndTheUtf8Form) {
   const auto& settings = BuildDevSettings();
-  platform::SetAnsiCodePageForTesting(936);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 936);
   struct Case {
     std::string params;     // ANSI (936)
     std::string utf8;       // what the digest is taken over, before the signing text
@@ -89,7 +89,7 @@ TEST_F(RequestParamsTest, EscapePlusSignsWritesEveryPlusAsPercent2B) {
 
 // As a service reads it: "%2B" back to "+", Base64, split every k bytes, decrypt.
 TEST_F(RequestParamsTest, EncryptedFormDecryptsToTheSignedTextWithThePrivateKey) {
-  platform::SetAnsiCodePageForTesting(936);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 936);
   std::string params = BuildCommonAccountBlock("\xC4\xE3@example.test");  // 你 in 936
   AppendField(params, "userid", "42");
   for (int i = 0; i < 12; ++i) AppendField(params, "pad" + std::to_string(i), "value");

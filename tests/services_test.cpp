@@ -7,7 +7,6 @@
 
 #include "codec/crypto.h"
 #include "workers/request_fields.h"
-#include "platform/platform.h"
 #include "services/account_picture.h"
 #include "services/param_decryption.h"
 #include "services/query_text.h"

@@ -16,7 +16,7 @@
 #include "workers/machine_identity.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "workers/current_user.h"
 #include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
@@ -72,7 +72,8 @@ struct User {
 class SoakTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::PeriodDivisor, 600);  // the watch checks every 100 ms
     initLibrary_ = false;
     LibraryTest::SetUp();
     payer_.email = "payer@example.test";
@@ -124,9 +125,7 @@ void SoakTest::RunCycle(int cycle) {
 
   // The watch checks every 100 ms (only its period is divided further).
   Services().StartSession(watched_, testing::kFixedMachineId);
-  platform::SetTimeDivisorForTesting(600);
   NetSDK_LoginPoll(AnsiToWide(watched_).c_str());
-  platform::SetTimeDivisorForTesting(kDivisor);
 
   // Every login is the payer's, so the current user that each payment
   // address carries is the payer whenever a login ends.

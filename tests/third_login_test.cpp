@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "workers/machine_identity.h"
-#include "platform/platform.h"
 #include "tests/support/message_text.h"
 #include "tests/support/reference_services.h"
 

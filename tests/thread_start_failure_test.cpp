@@ -10,7 +10,7 @@
 
 #include "data/reward_store.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "tests/support/message_text.h"
 #include "tests/support/reference_services.h"
 
@@ -63,22 +63,22 @@ class ThreadStartFailureTest : public testing::LibraryTest,
                                public ::testing::WithParamInterface<WorkerCase> {
  protected:
   void SetUp() override {
-    platform::SetTimeDivisorForTesting(kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
     LibraryTest::SetUp();
     ASSERT_TRUE(SettleStartup());
   }
   void TearDown() override {
-    platform::SetThreadStartsFailForTesting(false);
+    platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, false);
     LibraryTest::TearDown();
   }
 };
 
 TEST_P(ThreadStartFailureTest, TheOperationFailsAndTheWorkerStaysUsable) {
   const WorkerCase& worker = GetParam();
-  platform::SetThreadStartsFailForTesting(true);
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, true);
   worker.start();  // returns, and has reported
   EXPECT_EQ(Shapes(Host().Messages()), worker.withoutThread);
-  platform::SetThreadStartsFailForTesting(false);
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, false);
 
   Host().Clear();
   worker.start();
@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ThreadStartFailureTest, AWatchWithoutAThreadStaysStoppedAndTheNextOneRuns) {
   Services().Script(Service::Passport, "officeuser_getloginstatus", testing::ScriptedAnswer::Body("1"));
-  platform::SetThreadStartsFailForTesting(true);
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, true);
   NetSDK_LoginPoll(u"first");
-  platform::SetThreadStartsFailForTesting(false);
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, false);
   NetSDK_LoginPoll(u"second");  // not ignored: no watch runs
   const auto requests = Services().WaitForRequestsTo(Service::Passport, "officeuser_getloginstatus", 1);
   ASSERT_EQ(requests.size(), 1u);
@@ -110,21 +110,21 @@ class RewardFetchWithoutThreadTest : public testing::LibraryTest {
     LibraryTest::SetUp();
   }
   void TearDown() override {
-    platform::SetThreadStartsFailForTesting(false);
+    platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, false);
     LibraryTest::TearDown();
   }
 };
 
 TEST_F(RewardFetchWithoutThreadTest, InitStartsAndTheListStaysAsItWas) {
   StoreRewardAnswer(RewardAnswer{{u"Seed<?>Meal<?>"}, 9});
-  platform::SetThreadStartsFailForTesting(true);
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, true);
   InitLibrary();
   EXPECT_EQ(Shapes(Host().Messages()),
             (std::vector<std::string>{WithHiddenText(WM_NETSDK_FEEDBACK, 2)}));
   int count = -1;
   EXPECT_EQ(NetSDK_FB_AwardSize(count), 1);
   EXPECT_EQ(count, 9);
-  platform::SetThreadStartsFailForTesting(false);
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, false);
 
   Host().Clear();
   NetSDK_CheckEmail(u"a@example.test");

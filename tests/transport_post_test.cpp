@@ -6,7 +6,7 @@
 
 #include "net/transport.h"
 #include "net/service_endpoints.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/transfer_code.h"
 #include "tests/support/unresolvable.h"
@@ -83,7 +83,7 @@ TEST_F(TransportPostTest, TransportFailuresGiveMinusOneOrTwentyEight) {
   EXPECT_EQ(TransferCode(Transport().PostForm(unresolvable, "t", "b", "f")), -1);
 
   // 30 s divided by 100: the upload gives up after 300 ms.
-  platform::SetTimeDivisorForTesting(100);
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 100);
   Services().Script(Service::Pay, "userfeedback", ScriptedAnswer::Stall(std::chrono::seconds(5)));
   EXPECT_EQ(TransferCode(Transport().PostForm(UploadAddress(), "t", "b", "f")), 28);
 }

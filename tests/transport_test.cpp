@@ -8,7 +8,7 @@
 #include "net/network_library.h"
 #include "net/transport.h"
 #include "net/service_endpoints.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "tests/support/local_server.h"
 #include "tests/support/transfer_code.h"
 #include "tests/support/unresolvable.h"
@@ -45,7 +45,7 @@ class TransportTest : public ::testing::Test {
   }
   void TearDown() override {
     OverrideEndpointsForTesting(std::nullopt);
-    platform::SetTimeDivisorForTesting(1);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 1);
   }
 };
 
@@ -103,7 +103,7 @@ TEST_F(TransportTest, UnresolvableHostGives6WithoutCallingBack) {
 }
 
 TEST_F(TransportTest, StallPastTheTimeOutGives28) {
-  platform::SetTimeDivisorForTesting(100);  // 150 ms instead of 15 s
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 100);  // 150 ms instead of 15 s
   LocalServer server;
   std::atomic<bool> release{false};
   server.Server().Get("/stall", [&](const httplib::Request&, httplib::Response& response) {

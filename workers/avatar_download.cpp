@@ -4,7 +4,8 @@
 
 #include "codec/crypto.h"
 #include "codec/hex_text.h"
-#include "platform/platform.h"
+#include "codec/wide_string.h"
+#include "platform/files.h"
 #include "workers/third_login_worker.h"
 
 namespace orvu {

@@ -7,7 +7,8 @@
 
 #include "workers/request_fields.h"
 #include "workers/current_user.h"
-#include "platform/platform.h"
+#include "codec/wide_string.h"
+#include "platform/files.h"
 
 namespace orvu {
 namespace {

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "net/service_endpoints.h"
-#include "platform/platform.h"
+#include "codec/wide_string.h"
+#include "platform/test_control.h"
+#include "platform/threads.h"
 
 namespace orvu {
 

@@ -7,6 +7,7 @@
 #include "data/decimal_answer.h"
 #include "diag/operation_scope.h"
 #include "net/service_endpoints.h"
+#include "platform/test_control.h"
 #include "workers/account_queries.h"
 
 namespace orvu {
@@ -19,7 +20,7 @@ constexpr char kEmptyNarrowText[] = "";
 }  // namespace
 
 void CNet_PollLogin::Start(std::string userId, std::uint32_t periodMs) {
-  const auto period = platform::Scaled(std::chrono::milliseconds(periodMs));
+  const auto period = platform::ScaledPeriod(std::chrono::milliseconds(periodMs));
   {
     std::unique_lock held(lock_);
     if (closed_ || watching_ || period.count() == 0) return;

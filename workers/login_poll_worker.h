@@ -18,7 +18,7 @@
 #include <string>
 
 #include "net/transport.h"
-#include "platform/platform.h"
+#include "platform/threads.h"
 #include "workers/outcome.h"
 #include "workers/worker.h"
 

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "codec/crypto.h"
-#include "platform/platform.h"
+#include "platform/adapters.h"
+#include "platform/registry.h"
 
 namespace orvu {
 namespace {

@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "diag/log_line.h"
-#include "platform/platform.h"
+#include "platform/threads.h"
 
 namespace orvu {
 

@@ -6,7 +6,7 @@
 #include "codec/crypto.h"
 #include "workers/machine_identity.h"
 #include "codec/text_convert.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace orvu {
 namespace {

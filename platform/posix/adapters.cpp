@@ -18,7 +18,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/adapters.h"
+#include "platform/test_control.h"
 #include "platform/posix/route_socket.h"
 #include "platform/posix/small_files.h"
 
@@ -32,26 +33,14 @@ constexpr std::size_t kAdapterEntryBytes = 648;
 
 constexpr char kSysfsNet[] = "/sys/class/net";
 
-std::mutex g_rootLock;
-bool g_testRoot = false;  // a test's tree stands in for the kernel's list
-
-// The root of the adapter tree, under g_rootLock. Never destroyed: machine
-// identifiers are still built while a host that left main without
-// NetSDK_CleanUp runs its exit handlers.
-std::string& RootPath() {
-  static auto* root = new std::string(kSysfsNet);
-  return *root;
-}
-
+// The root of the adapter tree: a test's tree, or the kernel's.
 std::string Root() {
-  std::lock_guard guard(g_rootLock);
-  return RootPath();
+  const std::string testTree = TestSwitchText(TestSwitch::AdapterTree);
+  return testTree.empty() ? std::string(kSysfsNet) : testTree;
 }
 
-bool UsingTestRoot() {
-  std::lock_guard guard(g_rootLock);
-  return g_testRoot;
-}
+// A test's tree stands in for the kernel's list.
+bool UsingTestRoot() { return !TestSwitchText(TestSwitch::AdapterTree).empty(); }
 
 // Adapters with their interface index, in no particular order.
 using IndexedAdapters = std::vector<std::pair<long, NetworkAdapter>>;
@@ -252,12 +241,6 @@ std::optional<IndexedAdapters> LinksFromKernel() { return KeptSocket().DumpLinks
 }  // namespace
 
 void posix::CloseRouteSocket() { KeptSocket().Release(); }
-
-void SetSysfsNetRootForTesting(const std::string& root) {
-  std::lock_guard guard(g_rootLock);
-  g_testRoot = !root.empty();
-  RootPath() = root.empty() ? kSysfsNet : root;
-}
 
 std::optional<std::vector<NetworkAdapter>> ListNetworkAdapters() {
   std::optional<IndexedAdapters> found;

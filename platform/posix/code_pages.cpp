@@ -11,7 +11,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/code_pages.h"
+#include "platform/registry.h"
+#include "platform/test_control.h"
 #include "platform/posix/utf16le.h"
 
 namespace orvu::platform {
@@ -20,8 +22,8 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
 // --- UTF-8 ---------------------------------------------------------------------
-WideString Utf8ToUtf16(const unsigned char* s, std::size_t n) {
-  WideString out;
+WideText Utf8ToUtf16(const unsigned char* s, std::size_t n) {
+  WideText out;
   out.reserve(n);
   std::size_t i = 0;
   while (i < n) {
@@ -180,7 +182,7 @@ void RunIconv(iconv_t cd, const char* in, std::size_t inLeft, std::string& out, 
   }
 }
 
-WideString NarrowToWideIconv(unsigned codePage, const char* data, std::size_t length) {
+WideText NarrowToWideIconv(unsigned codePage, const char* data, std::size_t length) {
   IconvHandle* handle = ThreadDescriptor(codePage, true);
   if (handle == nullptr) return Utf8ToUtf16(reinterpret_cast<const unsigned char*>(data), length);
   std::string bytes;
@@ -235,17 +237,13 @@ unsigned ReadAnsiCodePage() {
   return static_cast<unsigned>(number);
 }
 
-std::atomic<unsigned> g_codePageOverride{0};
-
 }  // namespace
 
 unsigned AnsiCodePage() {
-  if (const unsigned forced = g_codePageOverride.load()) return forced;
+  if (const unsigned forced = TestSwitchValue(TestSwitch::AnsiCodePage)) return forced;
   static const unsigned codePage = ReadAnsiCodePage();
   return codePage;
 }
-
-void SetAnsiCodePageForTesting(unsigned codePage) { g_codePageOverride.store(codePage); }
 
 namespace {
 unsigned Resolve(unsigned codePage) {
@@ -253,7 +251,7 @@ unsigned Resolve(unsigned codePage) {
 }
 }  // namespace
 
-WideString MultiByteToWide(unsigned codePage, const char* data, std::size_t length) {
+WideText MultiByteToWide(unsigned codePage, const char* data, std::size_t length) {
   if (length == 0) return {};
   codePage = Resolve(codePage);
   if (codePage == kCodePageUtf8) {

@@ -2,11 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/code_pages.h"
+#include "platform/environment.h"
 
 namespace orvu::platform {
 
-std::optional<WideString> EnvironmentVariable(const char* name) {
+std::optional<WideText> EnvironmentVariable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return MultiByteToWide(kCodePageUtf8, value, std::strlen(value));

@@ -7,17 +7,18 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/code_pages.h"
+#include "platform/files.h"
 #include "platform/posix/xdg_dirs.h"
 
 namespace orvu::platform {
 namespace {
 
-std::string NativePath(const WideString& path) {
+std::string NativePath(const WideText& path) {
   return WideToMultiByte(kCodePageUtf8, path.data(), path.size());
 }
 
-WideString FromNative(const std::string& path) {
+WideText FromNative(const std::string& path) {
   return MultiByteToWide(kCodePageUtf8, path.data(), path.size());
 }
 
@@ -25,32 +26,32 @@ WideString FromNative(const std::string& path) {
 
 NetChar PathSeparator() { return u'/'; }
 
-std::optional<WideString> AppDataFolder() {
+std::optional<WideText> AppDataFolder() {
   const std::optional<std::string> folder = XdgBaseDir("XDG_DATA_HOME", ".local/share");
   if (!folder) return std::nullopt;
   return FromNative(*folder);
 }
 
-bool PathExists(const WideString& path) {
+bool PathExists(const WideText& path) {
   struct stat info {};
   return ::stat(NativePath(path).c_str(), &info) == 0;
 }
 
-bool CreateDirectoryOnce(const WideString& path) {
+bool CreateDirectoryOnce(const WideText& path) {
   return ::mkdir(NativePath(path).c_str(), 0700) == 0;
 }
 
-bool RenameOver(const WideString& from, const WideString& to) {
+bool RenameOver(const WideText& from, const WideText& to) {
   return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
-bool RemoveFile(const WideString& path) { return ::unlink(NativePath(path).c_str()) == 0; }
+bool RemoveFile(const WideText& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
 void FileCloser::operator()(std::FILE* file) const {
   if (file) std::fclose(file);
 }
 
-StdioFile OpenStdioFile(const WideString& path, const char* mode) {
+StdioFile OpenStdioFile(const WideText& path, const char* mode) {
   return StdioFile(std::fopen(NativePath(path).c_str(), mode));
 }
 
@@ -59,7 +60,7 @@ std::int64_t StdioFileSize(std::FILE* file) {
   return static_cast<std::int64_t>(ftello(file));
 }
 
-std::optional<ReadOnlyFile> ReadOnlyFile::Open(const WideString& path) {
+std::optional<ReadOnlyFile> ReadOnlyFile::Open(const WideText& path) {
   const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   return ReadOnlyFile(fd);

@@ -1,11 +1,11 @@
 // The wide-string object that a host hands NetSDK_GetParams: on Linux the
 // host is built with this library's own standard library.
-#include "platform/platform.h"
+#include "platform/host_strings.h"
 
 namespace orvu::platform {
 
-std::optional<WideString> HostWideStringText(const void* object) {
-  return *static_cast<const WideString*>(object);
+std::optional<WideText> HostWideStringText(const void* object) {
+  return *static_cast<const WideText*>(object);
 }
 
 }  // namespace orvu::platform

@@ -13,7 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/host_windows.h"
+#include "platform/test_control.h"
 
 namespace orvu::platform {
 namespace {

@@ -1,6 +1,6 @@
 // The network stack needs no start-up on POSIX systems; the clean-up closes
 // the socket that the adapter list keeps.
-#include "platform/platform.h"
+#include "platform/network.h"
 #include "platform/posix/route_socket.h"
 
 namespace orvu::platform {

@@ -6,7 +6,8 @@
 // files are read as UTF-8). Only a regular file of at most 1 MiB is read;
 // anything else counts as absent.
 
-#include "platform/platform.h"
+#include "platform/code_pages.h"
+#include "platform/registry.h"
 #include "platform/posix/xdg_dirs.h"
 #include "platform/posix/small_files.h"
 #include "platform/posix/utf16le.h"
@@ -33,7 +34,7 @@ std::string ReadFileText(const std::string& path) {
   std::string bytes = posix::ReadRegularFile(path, kMaxFileBytes).value_or("");
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    const WideString wide = posix::FromUtf16LeBytes(std::string_view(bytes).substr(2));
+    const WideText wide = posix::FromUtf16LeBytes(std::string_view(bytes).substr(2));
     return WideToMultiByte(kCodePageUtf8, wide.data(), wide.size());
   }
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);

@@ -5,7 +5,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/test_control.h"
+#include "platform/threads.h"
 
 namespace orvu::platform {
 
@@ -14,7 +15,7 @@ struct Thread::State {
 };
 
 Thread::Thread(std::function<void()> body) : state_(new State) {
-  if (ThreadStartsFailForTesting()) {
+  if (TestSwitchValue(TestSwitch::ThreadStartsFail) != 0) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   }
   state_->thread = std::thread(std::move(body));

@@ -4,13 +4,14 @@
 
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/wide_text.h"
+
 
 namespace orvu::platform::posix {
 
 // Two bytes a unit, low byte first; an odd last byte is left out.
-inline WideString FromUtf16LeBytes(std::string_view bytes) {
-  WideString out(bytes.size() / 2, 0);
+inline WideText FromUtf16LeBytes(std::string_view bytes) {
+  WideText out(bytes.size() / 2, 0);
   for (std::size_t i = 0; i < out.size(); ++i) {
     out[i] = static_cast<NetChar>(static_cast<unsigned char>(bytes[2 * i]) |
                                   (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/adapters.h"
 
 namespace orvu::platform {
 

@@ -4,18 +4,17 @@
 #include <atomic>
 #include <climits>
 
-#include "platform/platform.h"
+#include "platform/code_pages.h"
+#include "platform/test_control.h"
 #include "platform/win/win32.h"
 
 namespace orvu::platform {
 namespace {
 
-std::atomic<unsigned> g_codePageOverride{0};
-
 // CP_ACP stays CP_ACP unless a test forced a code page.
 UINT Resolve(unsigned codePage) {
   if (codePage == kCodePageAnsi) {
-    if (const unsigned forced = g_codePageOverride.load()) return forced;
+    if (const unsigned forced = TestSwitchValue(TestSwitch::AnsiCodePage)) return forced;
     return CP_ACP;
   }
   return codePage;
@@ -24,18 +23,16 @@ UINT Resolve(unsigned codePage) {
 }  // namespace
 
 unsigned AnsiCodePage() {
-  if (const unsigned forced = g_codePageOverride.load()) return forced;
+  if (const unsigned forced = TestSwitchValue(TestSwitch::AnsiCodePage)) return forced;
   return GetACP();
 }
 
-void SetAnsiCodePageForTesting(unsigned codePage) { g_codePageOverride.store(codePage); }
-
-WideString MultiByteToWide(unsigned codePage, const char* data, std::size_t length) {
+WideText MultiByteToWide(unsigned codePage, const char* data, std::size_t length) {
   if (length == 0 || length > INT_MAX) return {};
   const UINT page = Resolve(codePage);
   const int units = MultiByteToWideChar(page, 0, data, static_cast<int>(length), nullptr, 0);
   if (units <= 0) return {};
-  WideString out(static_cast<std::size_t>(units), L'\0');
+  WideText out(static_cast<std::size_t>(units), L'\0');
   const int written =
       MultiByteToWideChar(page, 0, data, static_cast<int>(length), out.data(), units);
   out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace orvu::platform {
 namespace {
@@ -18,36 +18,36 @@ const std::intptr_t kNoFile = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VAL
 
 NetChar PathSeparator() { return L'\\'; }
 
-std::optional<WideString> AppDataFolder() {
+std::optional<WideText> AppDataFolder() {
   std::array<wchar_t, MAX_PATH> folder{};
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
                               folder.data()))) {
     return std::nullopt;
   }
-  WideString path(folder.data());
+  WideText path(folder.data());
   while (path.size() > 1 && path.back() == L'\\') path.pop_back();
   if (path.empty()) return std::nullopt;
   return path;
 }
 
-bool PathExists(const WideString& path) { return PathFileExistsW(path.c_str()) != FALSE; }
+bool PathExists(const WideText& path) { return PathFileExistsW(path.c_str()) != FALSE; }
 
-bool CreateDirectoryOnce(const WideString& path) {
+bool CreateDirectoryOnce(const WideText& path) {
   return CreateDirectoryW(path.c_str(), nullptr) != FALSE;
 }
 
-bool RenameOver(const WideString& from, const WideString& to) {
+bool RenameOver(const WideText& from, const WideText& to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
-bool RemoveFile(const WideString& path) { return DeleteFileW(path.c_str()) != FALSE; }
+bool RemoveFile(const WideText& path) { return DeleteFileW(path.c_str()) != FALSE; }
 
 void FileCloser::operator()(std::FILE* file) const {
   if (file) std::fclose(file);
 }
 
-StdioFile OpenStdioFile(const WideString& path, const char* mode) {
-  WideString wideMode;
+StdioFile OpenStdioFile(const WideText& path, const char* mode) {
+  WideText wideMode;
   for (const char* c = mode; *c != 0; ++c) wideMode.push_back(static_cast<wchar_t>(*c));
   return StdioFile(_wfopen(path.c_str(), wideMode.c_str()));
 }
@@ -57,7 +57,7 @@ std::int64_t StdioFileSize(std::FILE* file) {
   return _ftelli64(file);
 }
 
-std::optional<ReadOnlyFile> ReadOnlyFile::Open(const WideString& path) {
+std::optional<ReadOnlyFile> ReadOnlyFile::Open(const WideText& path) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;

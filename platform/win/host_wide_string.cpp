@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/host_strings.h"
 
 namespace orvu::platform {
 namespace {
@@ -32,13 +32,13 @@ static_assert(sizeof(MsvcWideString) == 24 && offsetof(MsvcWideString, size) == 
 
 }  // namespace
 
-std::optional<WideString> HostWideStringText(const void* object) {
+std::optional<WideText> HostWideStringText(const void* object) {
   MsvcWideString host;
   std::memcpy(&host, object, sizeof host);
   // No string object holds more than its capacity; reading such a size
   // would run past the inline units.
   if (host.size > host.capacity) return std::nullopt;
-  return WideString(host.Units(), host.size);
+  return WideText(host.Units(), host.size);
 }
 
 }  // namespace orvu::platform

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/host_windows.h"
 #include "platform/win/win32.h"
 
 namespace orvu::platform {

@@ -1,5 +1,5 @@
 // Winsock, started once per manager.
-#include "platform/platform.h"
+#include "platform/network.h"
 #include "platform/win/win32.h"
 
 namespace orvu::platform {

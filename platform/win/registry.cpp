@@ -3,7 +3,8 @@
 // taken up to their first zero byte.
 #include <array>
 
-#include "platform/platform.h"
+#include "platform/adapters.h"
+#include "platform/registry.h"
 #include "platform/win/win32.h"
 
 namespace orvu::platform {

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/platform.h"
+#include "platform/test_control.h"
+#include "platform/threads.h"
 
 namespace orvu::platform {
 namespace {
@@ -25,7 +26,7 @@ struct Thread::State {
 };
 
 Thread::Thread(std::function<void()> body) : state_(new State) {
-  if (ThreadStartsFailForTesting()) {
+  if (TestSwitchValue(TestSwitch::ThreadStartsFail) != 0) {
     throw std::system_error(EAGAIN, std::generic_category(), "_beginthreadex");
   }
   auto owned = std::make_unique<std::function<void()>>(std::move(body));

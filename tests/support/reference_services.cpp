@@ -16,7 +16,8 @@
 #include <thread>
 
 #include "net/easy_handle.h"
-#include "platform/platform.h"
+#include "platform/code_pages.h"
+#include "platform/test_control.h"
 #include "services/code_page.h"
 #include "services/query_text.h"
 #include "services/service_host.h"
@@ -521,13 +522,12 @@ void LibraryTest::TearDown() {
   services_.reset();
   NetSDK_CleanUp();
   OverrideEndpointsForTesting(std::nullopt);
-  platform::SetTimeDivisorForTesting(1);
-  platform::SetAnsiCodePageForTesting(0);
+  platform::ResetTestSwitches();
   host_.reset();
 }
 
 void LibraryTest::UseAnsiCodePage(unsigned codePage) {
-  platform::SetAnsiCodePageForTesting(codePage);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, codePage);
   services_->SetAnsiCodePage(codePage);
 }
 

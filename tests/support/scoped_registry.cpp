@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "platform/platform.h"
+#include "platform/test_control.h"
 
 namespace orvu::testing {
 namespace fs = std::filesystem;
@@ -62,10 +62,10 @@ void ScopedRegistry::Write(const std::string& bytes) const {
 
 FakeSysfsNet::FakeSysfsNet() {
   fs::create_directories(dir_.Path() / "class" / "net");
-  platform::SetSysfsNetRootForTesting((dir_.Path() / "class" / "net").string());
+  platform::SetTestSwitch(platform::TestSwitch::AdapterTree, (dir_.Path() / "class" / "net").string());
 }
 
-FakeSysfsNet::~FakeSysfsNet() { platform::SetSysfsNetRootForTesting(""); }
+FakeSysfsNet::~FakeSysfsNet() { platform::SetTestSwitch(platform::TestSwitch::AdapterTree, ""); }
 
 void FakeSysfsNet::Add(const std::string& name, int ifindex, const std::string& address, Bus bus,
                        const std::string& otherBus, int type) {

@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "platform/platform.h"
+#include "platform/host_windows.h"
 
 namespace orvu::testing {
 

@@ -15,7 +15,13 @@
 #include "codec/crypto.h"
 #include "workers/machine_identity.h"
 #include "host_window.h"
-#include "platform/platform.h"
+#include "platform/adapters.h"
+#include "platform/code_pages.h"
+#include "platform/files.h"
+#include "platform/host_windows.h"
+#include "platform/registry.h"
+#include "platform/test_control.h"
+#include "platform/threads.h"
 #include "scenario.h"
 
 using namespace std::chrono_literals;
@@ -131,10 +137,10 @@ void CodePageConversions(PlatformContext&) {
   ORVU_CHECK(platform::MultiByteToWide(0, "", 0).empty());
   // The ANSI code page is the system's unless a test sets one.
   ORVU_CHECK(platform::AnsiCodePage() == GetACP());
-  platform::SetAnsiCodePageForTesting(936);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 936);
   const bool forced = platform::AnsiCodePage() == 936 &&
                       platform::MultiByteToWide(platform::kCodePageAnsi, "\xC4\xE3", 2) == L"\u4f60";
-  platform::SetAnsiCodePageForTesting(0);
+  platform::SetTestSwitch(platform::TestSwitch::AnsiCodePage, 0);
   ORVU_CHECK(forced);
 }
 

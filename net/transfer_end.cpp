@@ -1,4 +1,5 @@
 #include "net/transfer_end.h"
+#include "net/transfer_loop.h"
 
 #include <algorithm>
 
@@ -13,19 +14,19 @@ constexpr std::chrono::milliseconds kLongestPoll{1000};
 
 }  // namespace
 
-CURLcode TransferEnd::Perform(CURL* easy, TransferKind kind) {
+CURLcode TransferLoop::Perform(TransferEnd& end, CURL* easy, TransferKind kind) {
   // A name look-up still under way when the transfer ends is not waited
   // for: its thread finishes on its own.
   curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   MultiHandle multi(curl_multi_init());
   if (!multi) return CURLE_OUT_OF_MEMORY;
   if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
-  Register(multi.get());
+  end.Register(multi.get());
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   for (;;) {
-    const std::optional<Clock::time_point> end = EndOf(kind);
-    const Clock::time_point now = Clock::now();
-    if (end && now >= *end) break;
+    const std::optional<TransferEnd::Clock::time_point> endsAt = end.EndOf(kind);
+    const TransferEnd::Clock::time_point now = TransferEnd::Clock::now();
+    if (endsAt && now >= *endsAt) break;
     int running = 0;
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
@@ -38,13 +39,13 @@ CURLcode TransferEnd::Perform(CURL* easy, TransferKind kind) {
       break;
     }
     std::chrono::milliseconds wait = kLongestPoll;
-    if (end) {
-      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*end - now));
+    if (endsAt) {
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*endsAt - now));
     }
     // libcurl's own timers (its time-outs) shorten the wait as they need.
     curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
-  Unregister(multi.get());
+  end.Unregister(multi.get());
   curl_multi_remove_handle(multi.get(), easy);
   return result;
 }
@@ -55,7 +56,7 @@ void TransferEnd::EndAll(Clock::time_point writesUntil) {
     writesUntil_ = ending_ ? std::min(writesUntil_, writesUntil) : writesUntil;
     ending_ = true;
     // Under the lock: a transfer unregisters before its handle goes.
-    for (CURLM* multi : running_) curl_multi_wakeup(multi);
+    for (void* multi : running_) curl_multi_wakeup(static_cast<CURLM*>(multi));
   }
   ended_.notify_all();
 }
@@ -71,12 +72,12 @@ std::optional<TransferEnd::Clock::time_point> TransferEnd::EndOf(TransferKind ki
   return kind == TransferKind::Write ? writesUntil_ : Clock::time_point::min();
 }
 
-void TransferEnd::Register(CURLM* multi) {
+void TransferEnd::Register(void* multi) {
   std::lock_guard guard(lock_);
   running_.push_back(multi);
 }
 
-void TransferEnd::Unregister(CURLM* multi) {
+void TransferEnd::Unregister(void* multi) {
   std::lock_guard guard(lock_);
   running_.erase(std::remove(running_.begin(), running_.end(), multi), running_.end());
 }

@@ -5,8 +5,6 @@
 #ifndef ORVU_NET_TRANSFER_END_H
 #define ORVU_NET_TRANSFER_END_H
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -27,10 +25,6 @@ class TransferEnd {
   TransferEnd(const TransferEnd&) = delete;
   TransferEnd& operator=(const TransferEnd&) = delete;
 
-  // Performs the transfer set up on `easy`, like curl_easy_perform, unless
-  // it is ended first: then CURLE_ABORTED_BY_CALLBACK.
-  CURLcode Perform(CURL* easy, TransferKind kind);
-
   // From now on reads end at once, those that run and those still to come;
   // writes go on until `writesUntil`, then end the same way. Never waits.
   void EndAll(Clock::time_point writesUntil);
@@ -38,16 +32,21 @@ class TransferEnd {
   bool PauseUnlessEnded(std::chrono::milliseconds duration);
 
  private:
+  // The loop that performs each transfer (net/transfer_loop.h), the one
+  // place that sees libcurl's handles.
+  friend struct TransferLoop;
+
   // The time from which transfers of `kind` end; nullopt before EndAll.
   std::optional<Clock::time_point> EndOf(TransferKind kind);
-  void Register(CURLM* multi);
-  void Unregister(CURLM* multi);
+  // `multi` is the libcurl multi handle of a transfer under way.
+  void Register(void* multi);
+  void Unregister(void* multi);
 
   std::mutex lock_;
   std::condition_variable ended_;
   bool ending_ = false;
   Clock::time_point writesUntil_;
-  std::vector<CURLM*> running_;  // woken by EndAll; each is unregistered before it goes
+  std::vector<void*> running_;  // multi handles, woken by EndAll; each is unregistered before it goes
 };
 
 }  // namespace orvu

@@ -6,6 +6,7 @@
 #include "net/multipart_form.h"
 #include "net/transfer_options.h"
 #include "net/transfer_log.h"
+#include "net/transfer_loop.h"
 #include "net/url_text.h"
 
 namespace orvu {
@@ -30,7 +31,7 @@ TransferResult PerformGet(TransferEnd& end, TransferKind kind, const std::string
   ApplyTransferOptions(handle.get(), escaped, Transport::kGetTimeout, guard);
   curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
   TransferLog log(handle.get(), "GET", escaped);
-  const CURLcode code = end.Perform(handle.get(), kind);
+  const CURLcode code = TransferLoop::Perform(end, handle.get(), kind);
   log.Ended(code);
   const TransferResult result = ResultOf(code);
   if (finalStatus) *finalStatus = ResponseCode(handle.get());
@@ -114,7 +115,7 @@ TransferResult Transport::PostForm(const std::string& url, const std::string& su
   curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
   TransferLog log(handle.get(), "POST", url);
-  const CURLcode code = end_.Perform(handle.get(), TransferKind::Write);
+  const CURLcode code = TransferLoop::Perform(end_, handle.get(), TransferKind::Write);
   log.Ended(code);
   const TransferResult result = ResultOf(code);
   return result == TransferResult::HostNotResolved ? TransferResult::Failed : result;

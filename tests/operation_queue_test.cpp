@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -57,7 +58,7 @@ TEST(OperationQueueTest, OperationsRunOneAfterAnotherInPostOrder) {
         --running;
       }));
     }
-    while (queue.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    queue.Finish();  // runs all that waits
   }
   EXPECT_FALSE(overlapped);
   ASSERT_EQ(order.size(), 20u);
@@ -69,9 +70,15 @@ TEST(OperationQueueTest, OneThreadRunsEveryOperationAndSleepsBetweenThem) {
   {
     OperationQueue queue;
     for (int i = 0; i < 5; ++i) {
-      // Each time the queue has been idle before the post.
-      while (queue.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      EXPECT_TRUE(queue.Post([&] { ranOn.push_back(std::this_thread::get_id()); }));
+      // Each post comes once the one before has run and the thread has
+      // had time to go back to sleep.
+      std::promise<void> ran;
+      EXPECT_TRUE(queue.Post([&] {
+        ranOn.push_back(std::this_thread::get_id());
+        ran.set_value();
+      }));
+      ran.get_future().wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   ASSERT_EQ(ranOn.size(), 5u);
@@ -84,7 +91,8 @@ TEST(OperationQueueTest, APostWithoutAThreadFailsAndTheNextOneRuns) {
   OperationQueue queue;
   platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, true);
   EXPECT_FALSE(queue.Post([&] { ++ran; }));
-  EXPECT_FALSE(queue.Busy());  // nothing counts as running
+  // Nothing counts as running: the next post is handed over, not queued
+  // behind an operation that never comes.
   platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, false);
   EXPECT_TRUE(queue.Post([&] { ran += 10; }));
   queue.Close();

@@ -91,9 +91,4 @@ void OperationQueue::Finish() {
   Close();
 }
 
-bool OperationQueue::Busy() {
-  std::lock_guard guard(lock_);
-  return running_ || !waiting_.empty();
-}
-
 }  // namespace orvu

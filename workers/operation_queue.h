@@ -49,8 +49,6 @@ class OperationQueue {
   void Close();
   // Takes no more, runs every operation still waiting, then closes.
   void Finish();
-  // True while an operation runs or waits.
-  bool Busy();
 
  private:
   void Serve();

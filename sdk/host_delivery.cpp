@@ -31,9 +31,13 @@ Delivery SendToWindow(const Outcome& outcome, std::uintptr_t wParam,
              : Delivery::WindowHung;
 }
 
-bool Send(const Outcome& outcome, std::shared_ptr<const void> payload) {
-  // The user is gone whether or not the host hears of it.
+// The user is gone whether or not the host hears of it.
+void ForgetUserIfLoggedOut(const Outcome& outcome) {
   if (outcome.message == WM_NETSDK_LOGGED_OUT) SetCurrentUserId(std::string());
+}
+
+bool Send(const Outcome& outcome, std::shared_ptr<const void> payload) {
+  ForgetUserIfLoggedOut(outcome);
   const std::uintptr_t wParam =
       outcome.text ? reinterpret_cast<std::uintptr_t>(outcome.text->c_str()) : outcome.wParam;
   const Delivery delivery = SendToWindow(outcome, wParam, std::move(payload));
@@ -54,11 +58,12 @@ bool SendToHost(std::shared_ptr<const Outcome> outcome) {
   return Send(sent, outcome->text ? std::move(outcome) : nullptr);
 }
 
-OutcomeSink HostDelivery::SinkFor(CleanUpRule rule) {
+OutcomeSink HostDelivery::SinkFor() {
   auto last = std::make_shared<LastOutcome>();
-  return [this, rule, last](Outcomes outcomes) {
+  return [this, last](Outcomes outcomes) {
     for (Outcome& outcome : outcomes) {
-      if (rule == CleanUpRule::Silent && cleaningUp_.load()) {
+      if (cleaningUp_.load()) {
+        ForgetUserIfLoggedOut(outcome);  // a sign-out finished within its grace
         LogMessage(outcome.message, outcome.wParam, outcome.lParam,
                    outcome.text ? outcome.text->c_str() : nullptr, Delivery::SilencedAtCleanUp);
         continue;  // and so is every one after it

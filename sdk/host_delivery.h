@@ -1,7 +1,8 @@
 // The one way from the workers to the host window. Every outcome of every
-// operation is sent here, and here the clean-up rules are applied: once
-// NetSDK_CleanUp has begun, the workers whose running operations no longer
-// report are silenced, and the others still report.
+// operation is sent here, and here the clean-up rule is applied: once
+// NetSDK_CleanUp has begun, the host hears nothing more. Its window's
+// thread may be the one blocked in the clean-up, where a send would wait
+// until the window counts as hung.
 #ifndef ORVU_SDK_HOST_DELIVERY_H
 #define ORVU_SDK_HOST_DELIVERY_H
 
@@ -10,7 +11,6 @@
 
 #include "orvumember/netsdk.h"
 #include "workers/outcome.h"
-#include "workers/worker.h"
 
 namespace orvu {
 
@@ -34,11 +34,10 @@ class HostDelivery {
   HostDelivery& operator=(const HostDelivery&) = delete;
 
   // The sink of one worker. It keeps the text of the worker's last outcome
-  // until the next one has been delivered, and drops every outcome of a
-  // Silent worker once the clean-up has begun; it must not outlive this
-  // object.
-  OutcomeSink SinkFor(CleanUpRule rule);
-  // From now on the silent workers' outcomes are dropped.
+  // until the next one has been delivered, and drops every outcome once
+  // the clean-up has begun; it must not outlive this object.
+  OutcomeSink SinkFor();
+  // From now on every outcome is dropped.
   void BeginCleanUp() { cleaningUp_.store(true); }
 
  private:

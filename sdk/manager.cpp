@@ -1,5 +1,7 @@
 #include "sdk/manager.h"
 
+#include "platform/test_control.h"
+
 namespace orvu {
 
 bool CNet_Manager::StartUp() {
@@ -17,26 +19,28 @@ bool CNet_Manager::StartUp() {
 }
 
 void CNet_Manager::StopStartingOperations() {
-  // Which running operations still report is settled here, once.
+  // The host hears nothing more: its window's thread may be the one
+  // blocked in the clean-up.
   delivery_.BeginCleanUp();
-  // Every worker at once, so that none starts a waiting operation while
-  // the clean-up waits for another's running one; each follows its rule.
-  if (email_) email_->OwnWorker().BeginCleanUp();
-  if (third_) third_->OwnWorker().BeginCleanUp();
-  if (pay_) pay_->OwnWorker().BeginCleanUp();
+  // Every worker at once: what waits is dropped, reads end now, the writes
+  // under way share one grace, and none starts anything more.
+  const auto writesUntil = TransferEnd::Clock::now() + platform::Scaled(kWriteGrace);
+  if (email_) email_->OwnWorker().BeginCleanUp(writesUntil);
+  if (third_) third_->OwnWorker().BeginCleanUp(writesUntil);
+  if (pay_) pay_->OwnWorker().BeginCleanUp(writesUntil);
   if (pollLogin_) pollLogin_->BeginCleanUp();
-  if (userInfo_) userInfo_->OwnWorker().BeginCleanUp();
+  if (userInfo_) userInfo_->OwnWorker().BeginCleanUp(writesUntil);
   if (feedback_) {
-    feedback_->SubmissionWorker().BeginCleanUp();
-    feedback_->RewardWorker().BeginCleanUp();
+    feedback_->SubmissionWorker().BeginCleanUp(writesUntil);
+    feedback_->RewardWorker().BeginCleanUp(writesUntil);
   }
-  if (officeUserInfo_) officeUserInfo_->OwnWorker().BeginCleanUp();
+  if (officeUserInfo_) officeUserInfo_->OwnWorker().BeginCleanUp(writesUntil);
 }
 
 CNet_Manager::~CNet_Manager() {
-  // What already runs is waited for below, side by side; what waits is
-  // dropped now. Every payment address is still delivered. The silent
-  // workers' running operations report nothing more.
+  // What waits is dropped, what runs ends now or within the grace (already
+  // under way when NetSDK_CleanUp has begun it), and the host hears
+  // nothing more.
   StopStartingOperations();
   // Slot order; each destructor waits for the threads of its worker.
   email_.reset();

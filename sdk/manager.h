@@ -3,6 +3,7 @@
 #ifndef ORVU_SDK_MANAGER_H
 #define ORVU_SDK_MANAGER_H
 
+#include <chrono>
 #include <memory>
 
 #include "net/network_library.h"
@@ -41,14 +42,20 @@ class CNet_Manager {
   CNet_Feedback* Feedback() const { return feedback_.get(); }             // slot 5
   CNet_OfficeUserInfo* OfficeUserInfo() const { return officeUserInfo_.get(); }  // slot 6
 
+  // How long a write already under way (a registration, a password reset,
+  // a sign-out, a verification-code request, a feedback upload) may go on
+  // once the clean-up has begun, so that it is not lost on a working
+  // network. Reads end at once.
+  static constexpr std::chrono::milliseconds kWriteGrace{2000};
+
  private:
   CNet_Manager() = default;
   bool StartUp();
   void StopStartingOperations();
-  // A worker of `Group`, given the sink of its own clean-up rule.
+  // A worker of `Group`, given a sink of its own.
   template <typename Group>
   std::unique_ptr<Group> Make() {
-    return std::make_unique<Group>(delivery_.SinkFor(Group::kCleanUp));
+    return std::make_unique<Group>(delivery_.SinkFor());
   }
 
   NetworkLibrary network_;  // first: set up before any worker, undone after all of them

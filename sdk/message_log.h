@@ -17,7 +17,7 @@ enum class Delivery {
   NoTitle,     // NetSDK_Init had a null or empty title: nothing is ever sent
   NoWindow,    // no window has that title now
   WindowHung,  // the window's thread counts as hung: the send gave up
-  SilencedAtCleanUp,  // the clean-up silences this worker's outcomes
+  SilencedAtCleanUp,  // the clean-up has begun: nothing more is sent
 };
 
 // "WM_NETSDK_LOGIN" for 34570; "reserved" for a number of the library's

@@ -13,6 +13,7 @@
 #include "orvumember/netsdk.h"
 #include "platform/code_pages.h"
 #include "platform/test_control.h"
+#include "sdk/manager.h"
 #include "workers/current_user.h"
 #include "tests/support/passport_expectations.h"
 #include "tests/support/process_resources.h"
@@ -372,6 +373,29 @@ TEST_F(AccountTest, NullTextsCountAsEmpty) {
   EXPECT_EQ(requests[1].rawQuery,
             Signed(testing::CommonAccountBlock("") +
                    "log_type=1&password=d41d8cd98f00b204e9800998ecf8427e&log_key=K&product=4&"));
+}
+
+TEST_F(AccountTest, AWriteUnderWayWhenTheCleanUpBeginsHasTheGraceAndNoMore) {
+  const struct {
+    const char* name;
+    std::chrono::milliseconds answerAfter;
+  } cases[] = {{"answered within the grace", 300ms}, {"stalled past it", 10s}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitLibrary();
+    const std::chrono::nanoseconds delay = c.answerAfter;
+    ScriptPassport("officeuser_logout", ScriptedAnswer::Stall(c.answerAfter));
+    Services().ClearRequests();
+    NetSDK_Signout(u"4242");
+    ASSERT_EQ(Services().WaitForRequestsTo(Service::Passport, "officeuser_logout", 1).size(), 1u);
+    const auto start = std::chrono::steady_clock::now();
+    NetSDK_CleanUp();
+    const auto took = std::chrono::steady_clock::now() - start;
+    // The sign-out was waited for while it could still finish, and no longer.
+    EXPECT_GE(took, std::min<std::chrono::nanoseconds>(delay, CNet_Manager::kWriteGrace) - 50ms);
+    EXPECT_LT(took, CNet_Manager::kWriteGrace + 2s);
+    Host().Clear();
+  }
 }
 
 TEST_F(AccountTest, ExportsWithoutTheLibraryDoNothing) {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/service_endpoints.h"
@@ -367,6 +368,25 @@ TEST_F(BrowserHandOffTest, PayloadsBeyondTheCapacityAreNeitherWrittenNorActedOn)
   EXPECT_EQ(NetSDK_GetUrl(address.data(), nullptr), MSG_BROWSER_QQ_LOGIN);
   EXPECT_EQ(CurrentUserId(), "before");
   EXPECT_EQ(PictureRequests(), 0u);
+}
+
+TEST_F(BrowserHandOffTest, CleanUpDuringADownloadEndsItAndWaitsUntilGetUrlHasReturned) {
+  // The picture server stalls after its first piece.
+  Services().Script(Service::Passport, kPicturePath,
+                    ScriptedAnswer::Pieces({"\xFF\xD8", "rest"}, std::chrono::seconds(10)), 1);
+  HandOff handOff{};
+  std::thread browser([&] { handOff = GetUrl(LoginAddress(PictureUrl())); });
+  ASSERT_EQ(Services().WaitForRequestsTo(Service::Passport, kPicturePath, 1).size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well into the stall
+  const auto start = std::chrono::steady_clock::now();
+  NetSDK_CleanUp();
+  // The download was ended, not waited for, and NetSDK_GetUrl is done with
+  // the worker that made it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  browser.join();
+  EXPECT_EQ(handOff.payload, u"42<?>nick=a<?><?>");
+  EXPECT_EQ(CurrentUserId(), "42");
+  EXPECT_TRUE(fs::is_empty(AvatarFolder()));
 }
 
 TEST_F(BrowserHandOffTest, WithoutAManagerOrAnAppDataFolderNoPictureIsFetched) {

@@ -215,8 +215,10 @@ TEST_F(DiagnosticLogTest, AJourneyLogsWhatFailedAndNoValue) {
       LinesWith(log, {" message WM_NETSDK_LOGIN ", "number=34570", "lParam=0", " delivered"})
           .empty());
   EXPECT_EQ(LinesWith(log, {" message WM_NETSDK_FAILED ", "code=503", " delivered"}).size(), 1u);
-  // The running record request ends during the clean-up: its worker no longer reports.
-  EXPECT_EQ(LinesWith(log, {" message WM_NETSDK_FAILED ", "op=user-info", "code=28",
+  // The running record request is ended by the clean-up, and the host
+  // hears nothing of it.
+  EXPECT_EQ(LinesWith(log, {" transfer op=user-info ", " curl=42 "}).size(), 1u);
+  EXPECT_EQ(LinesWith(log, {" message WM_NETSDK_FAILED ", "op=user-info", "code=-1",
                             " given-up reason=clean-up"})
                 .size(),
             1u);

@@ -20,6 +20,7 @@
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
 #include "platform/test_control.h"
+#include "sdk/manager.h"
 #include "workers/current_user.h"
 #include "tests/support/local_server.h"
 #include "tests/support/loopback_port.h"
@@ -562,14 +563,14 @@ TEST_F(HostFaultTest, HungHostWindowLosesItsMessagesAndHoldsNothingUp) {
             (std::vector<std::string>{WithText(WM_NETSDK_CHECKEMAIL, "0&1")}));
 }
 
-TEST_F(HostFaultTest, CleanUpWithEveryWorkerInFlightEndsEachRunningOperationOnce) {
+TEST_F(HostFaultTest, CleanUpWithEveryWorkerInFlightEndsEveryOperationWithinTheGrace) {
   // The first operations must still be on their transfers when the clean-up
   // begins, the first step of the watch included: longer time-outs here,
   // and a short period for the watch only.
   constexpr unsigned kInFlightDivisor = 6;
   constexpr Ms kGet = 15000ms / kInFlightDivisor;
   constexpr Ms kPost = 30000ms / kInFlightDivisor;
-  constexpr Ms kPause = 2000ms / kInFlightDivisor;
+  constexpr Ms kGrace = CNet_Manager::kWriteGrace / kInFlightDivisor;
   platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kInFlightDivisor);
   platform::SetTestSwitch(platform::TestSwitch::PeriodDivisor, 600);  // a watch period of 100 ms
   const std::pair<Service, const char*> stalled[] = {
@@ -600,14 +601,13 @@ TEST_F(HostFaultTest, CleanUpWithEveryWorkerInFlightEndsEachRunningOperationOnce
 
   const auto cleanUpStart = Clock::now();
   NetSDK_CleanUp();
-  // The running transfers end at their time-outs, side by side.
-  EXPECT_LE(Clock::now() - cleanUpStart, kPost + kPause + kSlack);
+  // The reads end at once, the upload at the end of its grace; nothing
+  // waits for a time-out.
+  EXPECT_LT(Clock::now() - cleanUpStart, kGrace + (kGet - kGrace) / 2);
 
-  // Which operations report is settled when the clean-up begins: those
-  // still waiting are dropped without a word in every worker, the running
-  // account, QQ and feedback operations report their time-outs, the
-  // running record requests and step of the watch are silenced, and every
-  // payment address is delivered.
+  // What was heard before the clean-up is all: the start of the
+  // submission and the payment addresses. The operations still waiting are
+  // dropped, and those ended by the clean-up send nothing.
   std::vector<std::string> messages = Describe(Host().Messages());
   const std::string payPage =
       WithText(WM_NETSDK_WEBPAGE, Services().BaseUrl(Service::Pay) + "gotopay_V2?userInfo=", 2);
@@ -616,8 +616,7 @@ TEST_F(HostFaultTest, CleanUpWithEveryWorkerInFlightEndsEachRunningOperationOnce
     if (message.rfind(prefix, 0) == 0) message = "payment page";
   }
   std::sort(messages.begin(), messages.end());
-  std::vector<std::string> expected = {Failed(28),  Failed(20),     FeedbackStage(0),   FeedbackStage(1),
-                                       FeedbackStage(2), "payment page", "payment page"};
+  std::vector<std::string> expected = {FeedbackStage(0), "payment page", "payment page"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(messages, expected);
   for (const auto& [service, path] : stalled) {
@@ -635,124 +634,107 @@ TEST_F(HostFaultTest, CleanUpWithEveryWorkerInFlightEndsEachRunningOperationOnce
 // --- Each worker's clean-up --------------------------------------------------------
 
 // One worker's operation is on its way when NetSDK_CleanUp begins, others
-// of the worker wait behind it: the clean-up drops the waiting ones, waits
-// for the running one, and the host hears what the worker's rule says.
+// of the worker wait behind it: the clean-up drops the waiting ones, ends
+// the running one (a read at once, a write at the end of its grace) and
+// the host hears nothing of either. The library's own times are not
+// divided here, so that a clean-up that waited for a time-out shows.
 struct CleanUpRow {
   const char* name;
   Service service;
-  const char* path;        // the running operation's transfer; null: it has none
-  ScriptedAnswer answer;   // what that transfer meets
+  const char* path;             // the running operation's transfer
   std::function<void()> start;  // the running operation, then those that wait behind it
-  std::vector<std::string> messages;  // texts hidden
   std::vector<std::string> requests;  // the paths that were asked, the start-up's reward fetch apart
-  Ms cleanUpTakesAtLeast;
-  bool duringStartUp = false;  // the running operation is the start-up's reward fetch
+  bool write = false;           // the running operation is a write: it has the grace
+  bool duringStartUp = false;   // the running operation is the start-up's reward fetch
 };
 
 void PrintTo(const CleanUpRow& row, std::ostream* out) { *out << row.name; }
 
-ScriptedAnswer LateAnswer(std::string body, int status, Ms after) {
-  ScriptedAnswer answer = ScriptedAnswer::Body(std::move(body), status);
-  answer.stall = after;
-  return answer;
-}
-
-constexpr Ms kRunning = 300ms;  // how long the running transfers take, within their time-outs
-
 const CleanUpRow kCleanUpRows[] = {
-    // The running login times out and reports; the e-mail check and the
-    // code request behind it are never sent.
-    {"Account", Service::Passport, "officeuser_loginkey", ScriptedAnswer::Stall(kStall),
+    {"AccountRead", Service::Passport, "officeuser_loginkey",
      [] {
        NetSDK_Login(u"u@example.test", u"pw");
        NetSDK_CheckEmail(u"v@example.test");
        NetSDK_GetAuth(u"w@example.test");
      },
-     {Failed(28)}, {"officeuser_loginkey"}, kGetTimeout / 2},
-    {"Third", Service::Passport, "officeuser_authorize", ScriptedAnswer::Stall(kStall),
+     {"officeuser_loginkey"}},
+    {"AccountWrite", Service::Passport, "officeuser_logout",
+     [] {
+       NetSDK_Signout(u"1001");
+       NetSDK_CheckEmail(u"v@example.test");
+     },
+     {"officeuser_logout"}, true},
+    {"Third", Service::Passport, "officeuser_authorize",
      [] {
        NetSDK_Third_Login(THIRD_LOGIN_QQ);
        NetSDK_Third_Login(THIRD_LOGIN_WEIXIN);
      },
-     {Failed(20)}, {"officeuser_authorize"}, kGetTimeout / 2},
-    // A record that arrives during the clean-up, whatever its status, is
-    // not heard of.
+     {"officeuser_authorize"}},
     {"UserInfo", Service::Reader, "readeruser_getuserinfo",
-     LateAnswer(R"({"usertype":2,"storagesize":1,"trafficsize":1,"balance":"1"})", 200, kRunning),
      [] {
        NetSDK_GetUserInfo(u"1001");
        NetSDK_GetUserInfo(u"1002");
      },
-     {}, {"readeruser_getuserinfo"}, kRunning / 2},
-    {"OfficeUserInfo", Service::Pay, "V2/getuserinfo", LateAnswer("broken", 500, kRunning),
+     {"readeruser_getuserinfo"}},
+    {"OfficeUserInfo", Service::Pay, "V2/getuserinfo",
      [] {
        NetSDK_GetOfficeUserInfo(u"1001");
        NetSDK_GetOfficeUserInfo(u"1002");
      },
-     {}, {"V2/getuserinfo"}, kRunning / 2},
-    // The step's answer, a failure status, comes only after the clean-up began.
-    {"Poll", Service::Passport, kStatusPath, LateAnswer("late", 500, kRunning),
-     [] { NetSDK_LoginPoll(u"u5"); }, {}, {kStatusPath}, kRunning / 2},
-    // The running submission reports its start and its end; the waiting
-    // one is never uploaded.
-    {"Feedback", Service::Pay, "userfeedback", ScriptedAnswer::Stall(kRunning),
+     {"V2/getuserinfo"}},
+    {"Poll", Service::Passport, kStatusPath, [] { NetSDK_LoginPoll(u"u5"); }, {kStatusPath}},
+    {"Feedback", Service::Pay, "userfeedback",
      [] {
        NetSDK_FB_Submit(u"running", u"c");
        NetSDK_FB_Submit(u"waiting", u"c");
      },
-     {testing::WithHiddenText(WM_NETSDK_FEEDBACK, 0), testing::WithHiddenText(WM_NETSDK_FEEDBACK, 1)},
-     {"userfeedback"}, kRunning / 2},
-    // The fetch ends whole before its worker goes.
-    {"Rewards", Service::Pay, "getRewardVipInfo",
-     ScriptedAnswer::Pieces({"{\"vipcount\":2,\"vipinfo\":[{\"userNickname\":\"A\",",
-                             "\"vipMeal\":\"M1\"}]}"},
-                            kRunning),
-     [] {}, {testing::WithHiddenText(WM_NETSDK_FEEDBACK, 2)}, {"getRewardVipInfo"}, kRunning / 2,
-     true},
-    // Every payment address is still delivered.
-    {"Pay", Service::Pay, nullptr, {},
-     [] {
-       NetSDK_Pay(u"2");
-       NetSDK_Pay(u"3");
-     },
-     {testing::WithHiddenText(WM_NETSDK_WEBPAGE, 2), testing::WithHiddenText(WM_NETSDK_WEBPAGE, 2)},
-     {}, 0ms},
+     {"userfeedback"}, true},
+    // Ended mid-answer, the fetch leaves the list as it was.
+    {"Rewards", Service::Pay, "getRewardVipInfo", [] {}, {"getRewardVipInfo"}, false, true},
 };
 
 class CleanUpTableTest : public testing::LibraryTest,
                          public ::testing::WithParamInterface<CleanUpRow> {
  protected:
   void SetUp() override {
-    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::PeriodDivisor, 600);  // a watch period of 100 ms
     initLibrary_ = false;
     LibraryTest::SetUp();
   }
 };
 
-TEST_P(CleanUpTableTest, TheRunningOperationEndsAsItsRuleSaysAndTheWaitingOnesAreDropped) {
+TEST_P(CleanUpTableTest, TheRunningOperationEndsWithinItsGraceUnheardAndTheWaitingOnesAreDropped) {
   const CleanUpRow& row = GetParam();
-  if (row.path) Services().Script(row.service, row.path, row.answer, 1);
-  if (row.duringStartUp) {
-    StoreRewardAnswer(RewardAnswer{{}, 0});
-  }
+  // The answer starts, then stalls past every time-out.
+  Services().Script(row.service, row.path,
+                    ScriptedAnswer::Pieces({R"({"vipcount":2,)", "}"}, 60s), 1);
+  if (row.duringStartUp) StoreRewardAnswer(RewardAnswer{{}, 0});
   InitLibrary();
   if (!row.duringStartUp) {
     ASSERT_TRUE(SettleStartup(kSlack));
   }
   row.start();
-  if (row.path) {
-    ASSERT_EQ(Services().WaitForRequestsTo(row.service, row.path, 1, kPollPeriod + kSlack).size(), 1u);
+  ASSERT_EQ(Services().WaitForRequestsTo(row.service, row.path, 1, kSlack).size(), 1u);
+  // The feedback's start was heard before the clean-up; nothing after it.
+  if (std::string(row.name) == "Feedback") {
+    ASSERT_EQ(Host().WaitForMessages(1).size(), 1u);
   }
+  const std::size_t heardBefore = Host().Messages().size();
+  const Ms grace = row.write ? CNet_Manager::kWriteGrace : 0ms;
+
   const auto cleanUpStart = Clock::now();
   NetSDK_CleanUp();
-  EXPECT_GE(Clock::now() - cleanUpStart, row.cleanUpTakesAtLeast);
+  const auto took = Clock::now() - cleanUpStart;
+  EXPECT_GE(took, grace);
+  // Long before the 15-second time-out of a GET, or the 30 of an upload.
+  EXPECT_LT(took, grace + 5s);
 
-  EXPECT_EQ(Describe(Host().Messages(), testing::TextPayload::Hidden), row.messages);
+  EXPECT_EQ(Host().Messages().size(), heardBefore);
   std::vector<std::string> paths;
   for (const testing::ReceivedRequest& request : Services().Requests()) paths.push_back(request.path);
   EXPECT_EQ(paths, row.requests);
   if (row.duringStartUp) {
-    EXPECT_EQ(RewardSizes(), (std::pair<int, int>{1, 2}));
+    EXPECT_EQ(RewardSizes(), (std::pair<int, int>{0, 0}));
   }
 }
 

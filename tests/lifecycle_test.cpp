@@ -149,6 +149,7 @@ TEST_F(LifecycleTest, ExportsRacingTheCleanUpNeverTouchAFreedManager) {
           [] { NetSDK_GetOfficeUserInfo(u"1001"); },
           [] { NetSDK_Pay(u"1"); },
           [&file] { NetSDK_FB_AddAccessory(file.c_str(), false, 1); },
+          [] { NetSDK_FB_Submit(u"text", u"contact"); },
           [] { NetSDK_CheckEmail(u"a@example.test"); },
           [] { NetSDK_Third_Login(THIRD_LOGIN_QQ); },
       },
@@ -277,7 +278,7 @@ TEST(NotifyTest, EveryOutcomeArrivesWithItsValuesAndText) {
   HostDelivery delivery;
   Outcomes outcomes;
   for (const auto& c : cases) outcomes.push_back(c.outcome);
-  delivery.SinkFor(CleanUpRule::Report)(outcomes);
+  delivery.SinkFor()(outcomes);
   const auto received = host.WaitForMessages(std::size(cases));
   ASSERT_EQ(received.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -294,21 +295,20 @@ TEST(NotifyTest, EveryOutcomeArrivesWithItsValuesAndText) {
   SetHostWindowTitle(nullptr);
 }
 
-TEST(NotifyTest, OnceCleanUpHasBegunOnlyTheReportingWorkersAreHeard) {
+TEST(NotifyTest, OnceCleanUpHasBegunNothingIsHeard) {
   TestHost host(u"Clean-up rules");
   SetHostWindowTitle(host.Title());
   HostDelivery delivery;
-  const OutcomeSink silent = delivery.SinkFor(CleanUpRule::Silent);
-  const OutcomeSink reports = delivery.SinkFor(CleanUpRule::Report);
-  silent({Outcome::Failed(1)});
+  const OutcomeSink first = delivery.SinkFor();
+  const OutcomeSink second = delivery.SinkFor();
+  first({Outcome::Failed(1)});
   delivery.BeginCleanUp();
-  silent({Outcome::Failed(2), Outcome::Failed(3)});
-  reports({Outcome::Failed(4)});
+  first({Outcome::Failed(2), Outcome::Failed(3)});
+  second({Outcome::Failed(4)});
   // Each send returns once the host has handled it, so all that will come is here.
   const auto received = host.Messages();
-  ASSERT_EQ(received.size(), 2u);
+  ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].wParam, 1u);
-  EXPECT_EQ(received[1].wParam, 4u);
   SetHostWindowTitle(nullptr);
 }
 

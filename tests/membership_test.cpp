@@ -23,6 +23,8 @@
 namespace orvu {
 namespace {
 
+using namespace std::chrono_literals;
+
 using std::chrono_literals::operator""ms;
 using testing::Membership;
 using testing::ReceivedRequest;

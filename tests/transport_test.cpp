@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -10,6 +12,7 @@
 #include "net/service_endpoints.h"
 #include "platform/test_control.h"
 #include "tests/support/local_server.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/transfer_code.h"
 #include "tests/support/unresolvable.h"
 #include "workers/transfer_failure.h"
@@ -197,6 +200,7 @@ TEST_F(TransportTest, BodyInManyPiecesReachesTheCallbackWhole) {
   EXPECT_EQ(worker.body.size(), 100u);
 }
 
+
 }  // namespace
 }  // namespace orvu
 
@@ -243,6 +247,82 @@ TEST_F(TransportTest, GetWholeCollectsPiecesAndReportsABadStatusOnce) {
   EXPECT_EQ(answer.body, "");
   // The status once, then the failure of the cut-short transfer.
   EXPECT_EQ(failures(answer), (std::vector<std::intptr_t>{404, -1}));
+}
+
+
+// --- Ending transfers from another thread -------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Where a transfer waits when it is ended: a connection whose handshake
+// the server never completes, a request the server never answers, and an
+// answer that stops after its first piece.
+struct StalledPlace {
+  const char* name;
+  std::function<std::string()> url;
+};
+
+TEST_F(TransportTest, AnEndedReadReturnsAtOnceWhereverItWaits) {
+  testing::LoopbackPort backlogged(testing::LoopbackPort::Mode::Backlogged);
+  testing::LoopbackPort silent(testing::LoopbackPort::Mode::Silent);
+  LocalServer answering;
+  std::atomic<bool> release{false};
+  answering.Server().Get("/half", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [&](std::size_t, httplib::DataSink& sink) {
+      sink.write("first", 5);
+      while (!release) std::this_thread::sleep_for(10ms);
+      sink.done();
+      return true;
+    });
+  });
+  answering.Start();
+  const auto on = [](int port) { return "http://127.0.0.1:" + std::to_string(port) + "/"; };
+  const StalledPlace places[] = {
+      {"in the handshake", [&] { return on(backlogged.Port()); }},
+      {"before the answer", [&] { return on(silent.Port()); }},
+      {"in the answer", [&] { return answering.BaseUrl() + "half"; }},
+  };
+  for (const StalledPlace& place : places) {
+    SCOPED_TRACE(place.name);
+    Transport transport;
+    Answer answer;
+    std::atomic<bool> returned{false};
+    std::thread reader([&] {
+      answer = transport.Get(place.url());
+      returned = true;
+    });
+    std::this_thread::sleep_for(300ms);  // well into the stall
+    EXPECT_FALSE(returned);
+    const auto ended = Clock::now();
+    transport.EndTransfers(Clock::now() + 10s);  // a read does not wait for the writes' time
+    reader.join();
+    // The stall would last until the 15-second time-out.
+    EXPECT_LT(Clock::now() - ended, 2s);
+    EXPECT_EQ(answer.result, TransferResult::Failed);
+    // Every later read fails without going anywhere.
+    EXPECT_EQ(transport.Get(answering.BaseUrl() + "half").result, TransferResult::Failed);
+  }
+  release = true;
+}
+
+TEST_F(TransportTest, AnEndedWriteGoesOnUntilItsTimeThenEndsAndPausesEndAtOnce) {
+  testing::LoopbackPort silent(testing::LoopbackPort::Mode::Silent);
+  const std::string url = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/upload";
+  Transport transport;
+  TransferResult result = TransferResult::Ok;
+  std::thread writer([&] { result = transport.PostForm(url, "text", "bytes", "file.txt"); });
+  std::this_thread::sleep_for(200ms);
+  const auto ended = Clock::now();
+  transport.EndTransfers(ended + 500ms);
+  writer.join();
+  const auto took = Clock::now() - ended;
+  EXPECT_GE(took, 450ms);
+  EXPECT_LT(took, 2s);
+  EXPECT_EQ(result, TransferResult::Failed);
+  const auto pauseStart = Clock::now();
+  EXPECT_FALSE(transport.PauseUnlessEnded(10s));
+  EXPECT_LT(Clock::now() - pauseStart, 2s);
 }
 
 }  // namespace

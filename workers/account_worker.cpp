@@ -56,10 +56,28 @@ std::uint32_t ResultMessage(AccountOperation operation) {
   return 0;
 }
 
+// Whether an operation changes something at the service (an account, a
+// password, a session, an e-mail sent): such a request already under way
+// is given the clean-up's grace. Each request of a registration is one.
+TransferKind KindOf(AccountOperation operation) {
+  switch (operation) {
+    case AccountOperation::RegKey:
+    case AccountOperation::Reg:
+    case AccountOperation::FindPwd:
+    case AccountOperation::ResetPwd:
+    case AccountOperation::Logout: return TransferKind::Write;
+    case AccountOperation::LoginKey:
+    case AccountOperation::Login:
+    case AccountOperation::CheckEmail:
+    case AccountOperation::Verify: break;
+  }
+  return TransferKind::Read;
+}
+
 // Sends one request; a failure goes into `outcomes` and gives nullopt.
-std::optional<Answer> Request(Transport& transport, AccountOperation operation,
+std::optional<Answer> Request(Transport& transport, TransferKind kind, AccountOperation step,
                               const std::string& query, Outcomes& outcomes) {
-  Answer answer = transport.Get(RequestUrl(operation) + query);
+  Answer answer = transport.Get(RequestUrl(step) + query, kind);
   if (answer.result != TransferResult::Ok) {
     AppendTransferFailure(answer, outcomes);
     return std::nullopt;
@@ -93,7 +111,8 @@ Outcomes AccountRequest::Run(Transport& transport) const {
   AccountOperation step = operation;
   // Only the first request travels as UTF-8; the second is sent as built.
   std::string query = AnsiToUtf8(BuildFirstQuery(step, fields));
-  std::optional<Answer> answer = Request(transport, step, query, outcomes);
+  const TransferKind kind = KindOf(operation);
+  std::optional<Answer> answer = Request(transport, kind, step, query, outcomes);
   if (!answer) return outcomes;
 
   if (step == AccountOperation::RegKey || step == AccountOperation::LoginKey) {
@@ -104,7 +123,7 @@ Outcomes AccountRequest::Run(Transport& transport) const {
                           : BuildLoginQuery(fields, answer->body);
     }
     step = registering ? AccountOperation::Reg : AccountOperation::Login;
-    answer = Request(transport, step, query, outcomes);
+    answer = Request(transport, kind, step, query, outcomes);
     if (!answer) return outcomes;
   }
   if (answer->bodyArrived) outcomes.push_back(ResultOutcome(step, fields, answer->body));

@@ -24,9 +24,8 @@ struct AccountRequest {
 class CNet_Email {
  public:
   using FieldWriter = std::function<void(AccountFields&)>;
-  static constexpr CleanUpRule kCleanUp = CleanUpRule::Report;
 
-  explicit CNet_Email(OutcomeSink deliver) : worker_(std::move(deliver), kCleanUp) {}
+  explicit CNet_Email(OutcomeSink deliver) : worker_(std::move(deliver)) {}
 
   // On the host's thread: stores texts into the fields (in call order) and
   // queues the operation with its own copy of them. Operations run one

@@ -39,8 +39,8 @@ void CNet_Feedback::Submit(WideString feedback, WideString contact) {
   submissions_.Post({"feedback",
                      [submission](Transport& transport) {
                        submission->Upload(transport);
-                       platform::SleepMs(
-                           static_cast<std::uint32_t>(platform::Scaled(kEndPause).count()));
+                       // The clean-up cuts the pause short; the host hears nothing then.
+                       transport.PauseUnlessEnded(platform::Scaled(kEndPause));
                        return Outcomes{FeedbackStage(kSubmitEnded)};
                      },
                      [] { return Outcomes{FeedbackStage(kSubmitStarted), FeedbackStage(kSubmitEnded)}; },

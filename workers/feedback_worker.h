@@ -33,11 +33,9 @@ class CNet_Feedback {
   static constexpr std::intptr_t kRewardsFetched = 2;
   // The pause between the last upload and the end message.
   static constexpr std::chrono::milliseconds kEndPause{2000};
-  // The running submission and the reward fetch still report at clean-up.
-  static constexpr CleanUpRule kCleanUp = CleanUpRule::Report;
 
   explicit CNet_Feedback(const OutcomeSink& deliver)
-      : submissions_(deliver, kCleanUp), rewards_(deliver, kCleanUp) {}
+      : submissions_(deliver), rewards_(deliver) {}
 
   // Names a file for the next submission, unless its path is listed already.
   void AddAccessory(const WideString& path, bool kind, std::uint32_t number);

@@ -27,8 +27,6 @@ namespace orvu {
 class CNet_PollLogin {
  public:
   static constexpr std::uint32_t kPeriodMs = 60000;
-  // A step that runs when the clean-up begins no longer reports.
-  static constexpr CleanUpRule kCleanUp = CleanUpRule::Silent;
 
   explicit CNet_PollLogin(OutcomeSink deliver) : deliver_(std::move(deliver)) {}
   // Ends the watch and waits for a step that runs.
@@ -44,8 +42,12 @@ class CNet_PollLogin {
   // Ends the watch; a step that runs finishes without acting. Never waits.
   void Stop();
   bool Polling();
-  // The clean-up has begun: ends the watch. Never waits.
-  void BeginCleanUp() { Stop(); }
+  // The clean-up has begun: ends the watch and a status request under
+  // way (a read). Never waits.
+  void BeginCleanUp() {
+    Stop();
+    transport_.EndTransfers(TransferEnd::Clock::now());
+  }
   // Ends the watch for good, waits for a step that runs and ends the thread.
   void Close();
 

@@ -30,9 +30,6 @@ Operation RecordOperation(const RecordForm& form, std::string userId);
 
 class MembershipRecordWorker {
  public:
-  // Running requests no longer report once the clean-up has begun.
-  static constexpr CleanUpRule kCleanUp = CleanUpRule::Silent;
-
   MembershipRecordWorker(const MembershipRecordWorker&) = delete;
   MembershipRecordWorker& operator=(const MembershipRecordWorker&) = delete;
 
@@ -43,7 +40,7 @@ class MembershipRecordWorker {
 
  protected:
   MembershipRecordWorker(const RecordForm& form, OutcomeSink deliver)
-      : form_(form), worker_(std::move(deliver), kCleanUp) {}
+      : form_(form), worker_(std::move(deliver)) {}
   ~MembershipRecordWorker() = default;
 
  private:

@@ -25,7 +25,7 @@ Outcomes PageAddress(const std::string& payBase, const std::string& userId,
 }  // namespace
 
 CNet_Pay::CNet_Pay(OutcomeSink deliver)
-    : modulusText_(GetModulusText()), worker_(std::move(deliver), kCleanUp) {}
+    : modulusText_(GetModulusText()), worker_(std::move(deliver)) {}
 
 void CNet_Pay::RequestPage() {
   // The user and the service as they are now; the encryption waits for the worker's thread.

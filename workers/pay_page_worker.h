@@ -13,8 +13,6 @@ class CNet_Pay {
  public:
   // lParam of the payment page address in WM_NETSDK_WEBPAGE.
   static constexpr std::intptr_t kPaymentPageStage = 2;
-  // Every address asked for is delivered, the clean-up's too.
-  static constexpr CleanUpRule kCleanUp = CleanUpRule::DeliverWaiting;
 
   explicit CNet_Pay(OutcomeSink deliver);
 

@@ -16,9 +16,7 @@ std::string ExternalLoginQuery(const std::string& authorizeAnswer);
 
 class CNet_Third {
  public:
-  static constexpr CleanUpRule kCleanUp = CleanUpRule::Report;
-
-  explicit CNet_Third(OutcomeSink deliver) : worker_(std::move(deliver), kCleanUp) {}
+  explicit CNet_Third(OutcomeSink deliver) : worker_(std::move(deliver)) {}
 
   // Queues one login and returns at once. The way goes with the login, so a
   // login started later cannot change the kind of one still waiting or

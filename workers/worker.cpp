@@ -12,16 +12,11 @@ void Worker::Post(Operation operation) {
   if (!posted) deliver_(unstarted());
 }
 
-void Worker::BeginCleanUp() {
-  if (rule_ != CleanUpRule::DeliverWaiting) queue_.Stop();
+void Worker::BeginCleanUp(TransferEnd::Clock::time_point writesUntil) {
+  queue_.Stop();
+  transport_.EndTransfers(writesUntil);
 }
 
-void Worker::Close() {
-  if (rule_ == CleanUpRule::DeliverWaiting) {
-    queue_.Finish();
-  } else {
-    queue_.Close();
-  }
-}
+void Worker::Close() { queue_.Close(); }
 
 }  // namespace orvu

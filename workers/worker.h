@@ -14,17 +14,10 @@
 
 namespace orvu {
 
-// What becomes of a worker's operations once NetSDK_CleanUp has begun.
-enum class CleanUpRule {
-  Report,          // the waiting ones are dropped; the running one reports
-  Silent,          // the waiting ones are dropped; the running one's outcomes go unheard
-  DeliverWaiting,  // every waiting one still runs and reports before the worker ends
-};
-
 class Worker {
  public:
-  Worker(OutcomeSink deliver, CleanUpRule rule) : deliver_(std::move(deliver)), rule_(rule) {}
-  // Ends the worker as its rule says; see Close.
+  explicit Worker(OutcomeSink deliver) : deliver_(std::move(deliver)) {}
+  // Ends the worker; see Close.
   ~Worker() { Close(); }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -45,19 +38,16 @@ class Worker {
   }
 
   // NetSDK_CleanUp has begun: the waiting operations are dropped and no
-  // more start, unless the rule delivers what waits. Never waits.
-  void BeginCleanUp();
-  // Ends the worker: after BeginCleanUp's drop (or, for DeliverWaiting,
-  // after every waiting operation has run), waits for the running one and
-  // ends the thread. The one place where a worker's operations end: a way
-  // to cut a running transfer short belongs here.
+  // more start; the running one's reads end now (the caller's-thread work
+  // too), its writes at `writesUntil`, and its pauses are cut short. Never
+  // waits.
+  void BeginCleanUp(TransferEnd::Clock::time_point writesUntil);
+  // Ends the worker: drops what waits, waits for the running one and ends
+  // the thread.
   void Close();
-
-  CleanUpRule Rule() const { return rule_; }
 
  private:
   const OutcomeSink deliver_;
-  const CleanUpRule rule_;
   Transport transport_;
   OperationQueue queue_;  // last: closed first, before anything it uses goes
 };

@@ -143,10 +143,13 @@ Panel::~Panel() {
 
 void Panel::Shutdown() {
   if (!libraryStarted_) return;
+  // First nothing new: a message that still arrives starts no operation,
+  // and the browser hands over no more addresses.
   libraryStarted_ = false;
-  browser_->StopResolving();  // no NetSDK_GetUrl may run into the clean-up
-  // NetSDK_CleanUp waits for the library's threads, which may be sending to
-  // the host window: run it elsewhere and keep the main loop answering.
+  browser_->StopResolving();
+  // A message whose send began before the clean-up waits for this thread:
+  // run the clean-up elsewhere and keep the main loop answering until it
+  // has returned (within the library's write grace).
   host_->RunWhileAnswering([] { NetSDK_CleanUp(); });
 }
 
@@ -313,6 +316,7 @@ void Panel::Log(const std::string& line) {
 // ---------------------------------------------------------------------------
 void Panel::OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
   Log(Describe(message, wParam, lParam));
+  if (!libraryStarted_) return;  // shutting down: nothing new starts
   const auto* text = reinterpret_cast<const NetChar*>(wParam);
   switch (message) {
     case WM_NETSDK_FAILED:

@@ -1,6 +1,7 @@
 // A TCP socket on an ephemeral loopback port, for services that misbehave
 // below HTTP: one that refuses every connection (bound, never listening),
-// or one that takes connections and never answers them.
+// one that takes connections and never answers them, or one whose queue of
+// connections is full, so that a new connection stalls in its handshake.
 #ifndef ORVU_TESTS_LOOPBACK_PORT_H
 #define ORVU_TESTS_LOOPBACK_PORT_H
 
@@ -11,7 +12,7 @@ namespace orvu::testing {
 
 class LoopbackPort {
  public:
-  enum class Mode { Refusing, Silent };
+  enum class Mode { Refusing, Silent, Backlogged };
 
   explicit LoopbackPort(Mode mode);
   ~LoopbackPort();

@@ -185,19 +185,25 @@ TEST_F(LifecycleTest, InitFromSeveralThreadsAtOnceBuildsOneManager) {
 TEST_F(LifecycleTest, InitAndCleanUpFromSeveralThreadsLeaveOneManagerOrNone) {
   TestHost& host = MakeHost(u"Lifecycle race host");
   constexpr int kThreads = 8;
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&host, i] {
-      for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 100; ++round) {
+    // Half the threads start the library up and half clean it up, all let
+    // go at the same moment.
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) {
+        }
         if ((round + i) % 2 == 0) {
           NetSDK_Init(host.Title());
         } else {
           NetSDK_CleanUp();
         }
-      }
-    });
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
   }
-  for (std::thread& thread : threads) thread.join();
   NetSDK_Init(host.Title());
   EXPECT_NE(ManagerPointer(), nullptr);
   NetSDK_CleanUp();

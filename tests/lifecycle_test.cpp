@@ -137,6 +137,22 @@ void HammerDuringLifecycles(TestHost& host, const std::vector<std::function<void
   for (std::thread& caller : callers) caller.join();
 }
 
+// Runs `call(i)` on `threads` threads, let go at the same moment, and
+// waits for all of them.
+void AllAtOnce(int threads, const std::function<void(int)>& call) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> running;
+  for (int i = 0; i < threads; ++i) {
+    running.emplace_back([&, i] {
+      ready.fetch_add(1);
+      while (ready.load() < threads) {
+      }
+      call(i);
+    });
+  }
+  for (std::thread& thread : running) thread.join();
+}
+
 TEST_F(LifecycleTest, ExportsRacingTheCleanUpNeverTouchAFreedManager) {
   TestHost& host = MakeHost(u"Lifecycle race host");
   const std::u16string file = u"/tmp/no-such-attachment";
@@ -161,19 +177,11 @@ TEST_F(LifecycleTest, InitFromSeveralThreadsAtOnceBuildsOneManager) {
   TestHost& host = MakeHost(u"Lifecycle race host");
   constexpr int kThreads = 8;
   for (int round = 0; round < 20; ++round) {
-    std::atomic<int> ready{0};
     std::vector<CNet_Manager*> seen(kThreads, nullptr);
-    std::vector<std::thread> starters;
-    for (int i = 0; i < kThreads; ++i) {
-      starters.emplace_back([&, i] {
-        ready.fetch_add(1);
-        while (ready.load() < kThreads) {
-        }
-        NetSDK_Init(host.Title());
-        seen[i] = ManagerPointer();
-      });
-    }
-    for (std::thread& starter : starters) starter.join();
+    AllAtOnce(kThreads, [&](int i) {
+      NetSDK_Init(host.Title());
+      seen[i] = ManagerPointer();
+    });
     // One manager, the one every start-up handed out; the leak checker
     // finds any other at exit.
     for (CNet_Manager* manager : seen) EXPECT_EQ(manager, seen[0]);
@@ -186,23 +194,14 @@ TEST_F(LifecycleTest, InitAndCleanUpFromSeveralThreadsLeaveOneManagerOrNone) {
   TestHost& host = MakeHost(u"Lifecycle race host");
   constexpr int kThreads = 8;
   for (int round = 0; round < 100; ++round) {
-    // Half the threads start the library up and half clean it up, all let
-    // go at the same moment.
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-      threads.emplace_back([&, i] {
-        ready.fetch_add(1);
-        while (ready.load() < kThreads) {
-        }
-        if ((round + i) % 2 == 0) {
-          NetSDK_Init(host.Title());
-        } else {
-          NetSDK_CleanUp();
-        }
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
+    // Half the threads start the library up and half clean it up.
+    AllAtOnce(kThreads, [&](int i) {
+      if ((round + i) % 2 == 0) {
+        NetSDK_Init(host.Title());
+      } else {
+        NetSDK_CleanUp();
+      }
+    });
   }
   NetSDK_Init(host.Title());
   EXPECT_NE(ManagerPointer(), nullptr);

@@ -50,7 +50,7 @@ TEST(MachineIdentityTest, OverrideReplacesTheWholeDerivation) {
   FakeSysfsNet net;
   net.Add("eth0", 2, "00:1a:2b:3c:4d:5e", Bus::Pci);
   const testing::ScopedRegistry registry(SmacKey("my-fixed-text") + OsKey("Windows10"));
-  EXPECT_EQ(ReadMacOverride(), "my-fixed-text");
+  EXPECT_EQ(GetMachineIdentity().macOverride, "my-fixed-text");
   EXPECT_EQ(GetMachineId(), kMidOfOverride);
 }
 
@@ -63,7 +63,7 @@ TEST(MachineIdentityTest, FirstPhysicalAdapterInListOrderThenTheSystemName) {
   net.Add("virbr0", 4, "52:54:00:00:00:03", Bus::None);
   net.Add("enp0s31f6", 5, "00:1a:2b:3c:4d:5e", Bus::Pci);
   const testing::ScopedRegistry registry(SmacKey(""));
-  EXPECT_EQ(ReadMacOverride(), "");
+  EXPECT_EQ(GetMachineIdentity().macOverride, "");
   const std::string id = GetMachineId();
   EXPECT_EQ(id, kMidOfAddressAndWindows7);
   EXPECT_EQ(id.size(), 32u);

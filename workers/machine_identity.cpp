@@ -76,8 +76,6 @@ MachineIdentity Derive(const UserValues& values) {
 
 std::string GetOsText() { return OsTextOrDefault(ReadUserValue(kSystemKey, "os")); }
 
-std::string ReadMacOverride() { return ReadUserValue(kConfigKey, "smac"); }
-
 bool IsPhysicalAdapter(const std::string& adapterName) {
   return IsPciInstanceId(platform::AdapterPnpInstanceId(adapterName));
 }

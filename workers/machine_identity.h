@@ -7,7 +7,6 @@
 namespace orvu {
 
 std::string GetOsText();        // "os" under HKCU\Software\Devazed, default "Windows7"
-std::string ReadMacOverride();  // "smac" under HKCU\Software\devazed\cfg, may be empty
 bool IsPhysicalAdapter(const std::string& adapterName);
 std::string GetMachineId();     // 32 lower-case hex digits
 

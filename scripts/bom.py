@@ -35,6 +35,7 @@ DEBIAN_LICENCES = {
     "libc6": "LGPL-2.1-or-later",
     "libstdc++6": GCC_RUNTIME_LICENCE,
     "libgcc-s1": GCC_RUNTIME_LICENCE,
+    "libproxy1v5": "LGPL-2.1-or-later",
 }
 
 

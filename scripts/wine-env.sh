@@ -12,9 +12,11 @@ export WINEPREFIX="$WINE_BUILD/wineprefix" WINEARCH=win32 WINEDEBUG=-all
 # No Mono or Gecko installers; no menu entries or file associations, which
 # winemenubuilder writes into the home's XDG folders.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# What Wine would still look up in the home stays in the build folder.
+# What Wine would still look up in the home stays in the build folder, and
+# so does the wineserver's socket folder (wine-XXXXXX in TMPDIR).
 export XDG_CONFIG_HOME="$WINE_BUILD/xdg/config" XDG_DATA_HOME="$WINE_BUILD/xdg/data"
-export XDG_CACHE_HOME="$WINE_BUILD/xdg/cache"
+export XDG_CACHE_HOME="$WINE_BUILD/xdg/cache" TMPDIR="$WINE_BUILD/tmp"
+mkdir -p "$TMPDIR"
 unset DISPLAY WAYLAND_DISPLAY
 
 wine_prefix_ready() {

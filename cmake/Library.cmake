@@ -25,6 +25,10 @@ else()
 endif()
 
 orvu_add_layer(platform SOURCES ${ORVU_PLATFORM_HALF} DEPENDS Threads::Threads)
+if(NOT WIN32)
+  # The desktop's proxy settings and configuration scripts.
+  target_link_libraries(orvu_platform PRIVATE PkgConfig::LIBPROXY)
+endif()
 target_include_directories(orvu_platform PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
 target_compile_definitions(orvu_platform PUBLIC ORVUMEMBER_BUILDING)
 orvu_add_layer(codec SOURCES ${ORVU_GENERATED_SOURCES} DEPENDS orvu_platform
@@ -53,7 +57,7 @@ if(WIN32)
   # Windows 7 API level; the system DLLs that the platform layer calls.
   target_compile_definitions(orvu_platform PUBLIC _WIN32_WINNT=0x0601 WINVER=0x0601)
   target_link_libraries(orvu_platform PUBLIC ws2_32 iphlpapi shlwapi shell32 advapi32
-    user32)
+    user32 winhttp)
 endif()
 if(ORVU_SETTINGS_DEPENDS)
   add_dependencies(orvu_codec ${ORVU_SETTINGS_DEPENDS})

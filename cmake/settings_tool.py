@@ -17,6 +17,10 @@ only its stored forms: the modulus text AES-256-CBC-encrypted into a
 320-byte block, the AES key and initialisation vector, the request-signing
 key and the pay service's signing text each XOR-ed with a one-byte
 scrambling key. Only the two scrambling keys are kept in plain.
+[network] proxy chooses the proxy of every transfer: "system" (the default:
+the user's settings), "none" (always a direct connection) or one proxy's
+address, "http://[user:password@]host:port" (also https, socks4, socks4a,
+socks5, socks5h), with no path.
 """
 import base64
 import configparser
@@ -134,6 +138,36 @@ def handoff(parser):
     return " ".join(origin_text(origin) for origin in origins)
 
 
+PROXY_SCHEMES = ("http", "https", "socks4", "socks4a", "socks5", "socks5h")
+
+
+def proxy_setting(parser):
+    """"" for the system's proxy, "none", or the one proxy's address."""
+    if not parser.has_section("network"):
+        return ""
+    section = parser["network"]
+    for key in section:
+        if key != "proxy":
+            fail(f"[network] {key}: unknown key (only proxy)")
+    text = section.get("proxy", "system").strip()
+    if text in ("system", "none"):
+        return "" if text == "system" else "none"
+    try:
+        if any(ord(ch) <= 0x20 or ord(ch) == 0x7F for ch in text):
+            raise ValueError("holds a space or a control character")
+        parts = urllib.parse.urlsplit(text)
+        if parts.scheme not in PROXY_SCHEMES:
+            raise ValueError("system, none or a proxy address (" + ", ".join(PROXY_SCHEMES) +
+                             f"), not scheme {parts.scheme or 'none'}")
+        if not parts.hostname or parts.port is None:
+            raise ValueError("a proxy address names its host and port")
+        if parts.path not in ("", "/") or parts.query or parts.fragment:
+            raise ValueError("a proxy address has no path")
+    except ValueError as error:
+        fail(f"[network] proxy = {text!r}: {error}")
+    return text
+
+
 def services(parser, ini_path):
     if not parser.has_section("services"):
         fail("missing section [services]")
@@ -155,6 +189,7 @@ def services(parser, ini_path):
         except UnicodeDecodeError:
             fail(f"[services] ca_file: {ca_file} is not ASCII PEM text")
     values["handoff_origins"] = handoff(parser)
+    values["proxy"] = proxy_setting(parser)
     return values
 
 
@@ -363,6 +398,7 @@ def generate(ini_path, out_path):
         f"const char kReaderBaseUrl[] = {cpp_string(svc['reader'])};",
         f"const char kTrustedCaPem[] = {cpp_string(svc['ca_pem'])};",
         f"const char kHandoffOrigins[] = {cpp_string(svc['handoff_origins'])};",
+        f"const char kProxy[] = {cpp_string(svc['proxy'])};",
         "",
         f"const unsigned char kModulusBlock[kModulusBlockBytes] = {cpp_bytes(modulus_block(key_values))};",
         f"const unsigned char kScrambledAesKey[kAesKeyBytes + 1] = {cpp_bytes(stored_aes_key + bytes(1))};",

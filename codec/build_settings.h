@@ -15,6 +15,9 @@ extern const char kTrustedCaPem[];
 // ("scheme://host[:port]", space-separated); empty: those of the passport
 // and pay services.
 extern const char kHandoffOrigins[];
+// The proxy of every transfer: empty for the user's system settings,
+// "none" for none, or one proxy's address.
+extern const char kProxy[];
 
 // Key material, only in its stored forms: the plain keys never appear in
 // the library. The scrambled texts end with a zero byte.

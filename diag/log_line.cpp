@@ -130,6 +130,26 @@ LogLine& LogLine::UrlPath(std::string_view url) {
   return *this;
 }
 
+LogLine& LogLine::ProxyAddress(std::string_view address) {
+  if (!on_) return *this;
+  Key("proxy");
+  if (address.empty()) {
+    text_ += "direct";
+    return *this;
+  }
+  std::string_view scheme;
+  if (const auto mark = address.find("://"); mark != std::string_view::npos) {
+    scheme = address.substr(0, mark + 3);
+    address.remove_prefix(mark + 3);
+  }
+  // The user part first: a password may hold "/" or "#" unescaped.
+  if (const auto at = address.rfind('@'); at != std::string_view::npos) address.remove_prefix(at + 1);
+  address = address.substr(0, address.find_first_of("/?#"));
+  AppendEscaped(text_, scheme, false);
+  AppendEscaped(text_, address, false);
+  return *this;
+}
+
 LogLine& LogLine::ErrorText(std::string_view text) {
   if (!on_) return *this;
   text = text.substr(0, text.find('?'));

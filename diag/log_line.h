@@ -55,6 +55,10 @@ class LogLine {
   // path=/passport/officeuser_login: the address without its scheme, host,
   // port, user, query and fragment.
   LogLine& UrlPath(std::string_view url);
+  // proxy=http://proxy.example:3128: a proxy's scheme, host and port,
+  // without its user and password (and anything after them); proxy=direct
+  // for an empty address.
+  LogLine& ProxyAddress(std::string_view address);
   // error="...": a library's own error message (libcurl's), on one line;
   // anything from a "?" on is left out, as it could be a query.
   LogLine& ErrorText(std::string_view text);

@@ -24,7 +24,7 @@ ServiceEndpoints CurrentEndpoints() {
   if (Override()) return *Override();
   return ServiceEndpoints{build_settings::kPassportBaseUrl, build_settings::kPayBaseUrl,
                           build_settings::kReaderBaseUrl, build_settings::kTrustedCaPem,
-                          build_settings::kHandoffOrigins};
+                          build_settings::kHandoffOrigins, build_settings::kProxy};
 }
 
 void OverrideEndpointsForTesting(std::optional<ServiceEndpoints> endpoints) {

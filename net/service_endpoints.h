@@ -1,4 +1,5 @@
-// Where the library's requests go and which CAs it trusts for HTTPS.
+// Where the library's requests go, the way they take there and which CAs
+// it trusts for HTTPS.
 #ifndef ORVU_NET_SERVICE_ENDPOINTS_H
 #define ORVU_NET_SERVICE_ENDPOINTS_H
 
@@ -15,6 +16,9 @@ struct ServiceEndpoints {
   // Origins trusted to hand a login or payment result over, space-separated
   // "scheme://host[:port]"; empty: those of the passport and pay services.
   std::string handoffOrigins;
+  // The proxy of every transfer: empty for the user's system settings,
+  // "none" for a direct connection, or one proxy's address.
+  std::string proxy = {};
 };
 
 // The build's endpoints, or the test override when one is set.

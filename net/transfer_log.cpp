@@ -18,8 +18,12 @@ diag::Literal ServiceOf(const std::string& url) {
 
 }  // namespace
 
-TransferLog::TransferLog(CURL* handle, diag::Literal method, const std::string& url)
-    : handle_(diag::Enabled(diag::Level::Error) ? handle : nullptr), method_(method), url_(url) {
+TransferLog::TransferLog(CURL* handle, diag::Literal method, const std::string& url,
+                         const ProxyHop& hop)
+    : handle_(diag::Enabled(diag::Level::Error) ? handle : nullptr),
+      method_(method),
+      url_(url),
+      hop_(hop) {
   if (handle_ == nullptr) return;
   error_[0] = '\0';
   curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, error_);
@@ -35,13 +39,16 @@ void TransferLog::Ended(CURLcode code) {
   curl_easy_getinfo(handle_, CURLINFO_SIZE_DOWNLOAD_T, &received);
   curl_easy_getinfo(handle_, CURLINFO_SIZE_UPLOAD_T, &sent);
   curl_easy_getinfo(handle_, CURLINFO_TOTAL_TIME_T, &microseconds);
+  const long refusal = TunnelRefusal(handle_);
   curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);  // error_ ends with this object
 
-  const bool badStatus = status != 0 && status != 200;
+  const bool badStatus = (status != 0 && status != 200) || refusal != 0;
   diag::LogLine line(code != CURLE_OK || badStatus ? diag::Level::Error : diag::Level::Info,
                      "transfer");
   line.Operation().Name("service", ServiceOf(url_)).Name("method", method_).UrlPath(url_);
+  line.ProxyAddress(hop_.address).Name("proxy-from", hop_.from);
   if (status != 0) line.Number("status", status);
+  if (refusal != 0) line.Number("proxy-refused", refusal);
   if (badStatus && code == CURLE_WRITE_ERROR) {
     line.Word("cut-short-at-this-status");  // the library stops reading such an answer
   } else if (code != CURLE_OK) {

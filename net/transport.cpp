@@ -4,8 +4,8 @@
 
 #include "net/easy_handle.h"
 #include "net/multipart_form.h"
+#include "net/proxy_route.h"
 #include "net/transfer_options.h"
-#include "net/transfer_log.h"
 #include "net/transfer_loop.h"
 #include "net/url_text.h"
 
@@ -20,21 +20,23 @@ long ResponseCode(CURL* handle) {
 
 // One GET on a fresh handle of at most `maxBytes` of body; `take` sees
 // every piece with the handle. `finalStatus`, when given, receives the
-// status of the last response (0 without one).
+// status of the last response (0 without one), `refusedTunnel` the status
+// with which a proxy refused the tunnel to the service (0: none did).
 template <typename Take>
 TransferResult PerformGet(TransferEnd& end, TransferKind kind, const std::string& url,
-                          std::size_t maxBytes, Take take, long* finalStatus = nullptr) {
+                          std::size_t maxBytes, Take take, long* finalStatus = nullptr,
+                          long* refusedTunnel = nullptr) {
   EasyHandle handle(curl_easy_init());
   if (!handle) return TransferResult::Failed;
   const std::string escaped = EscapeForTransport(url);
   TransferGuard guard([&](std::string_view piece) { return take(handle.get(), piece); }, maxBytes);
   ApplyTransferOptions(handle.get(), escaped, Transport::kGetTimeout, guard);
   curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
-  TransferLog log(handle.get(), "GET", escaped);
-  const CURLcode code = TransferLoop::Perform(end, handle.get(), kind);
-  log.Ended(code);
+  const CURLcode code =
+      PerformRouted(end, kind, handle.get(), "GET", escaped, Transport::kGetTimeout);
   const TransferResult result = ResultOf(code);
   if (finalStatus) *finalStatus = ResponseCode(handle.get());
+  if (refusedTunnel) *refusedTunnel = TunnelRefusal(handle.get());
   return result;
 }
 
@@ -42,6 +44,7 @@ Answer Collect(TransferEnd& end, TransferKind kind, const std::string& url, bool
   Answer answer;
   bool ended = false;  // a zero byte came: the text ends there
   long finalStatus = 0;
+  long refusedTunnel = 0;
   auto take = [&](CURL* handle, std::string_view piece) {
     if (!answer.bodyArrived) {
       answer.bodyArrived = true;
@@ -55,7 +58,13 @@ Answer Collect(TransferEnd& end, TransferKind kind, const std::string& url, bool
     }
     return true;
   };
-  answer.result = PerformGet(end, kind, url, kMaxAnswerBytes, take, &finalStatus);
+  answer.result = PerformGet(end, kind, url, kMaxAnswerBytes, take, &finalStatus, &refusedTunnel);
+  // A proxy's refusal of the tunnel is its answer with that status, as
+  // when it refuses a plain request.
+  if (refusedTunnel != 0 && !answer.bodyArrived) {
+    answer.bodyArrived = true;
+    answer.status = refusedTunnel;
+  }
   // A body-less answer never reaches `take`: its status is known only now.
   // A transfer that failed (a redirect not followed among them) has none.
   if (!answer.bodyArrived && answer.result == TransferResult::Ok && finalStatus != 0) {
@@ -114,9 +123,8 @@ TransferResult Transport::PostForm(const std::string& url, const std::string& su
   ApplyTransferOptions(handle.get(), url, kPostTimeout, guard);
   curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
-  TransferLog log(handle.get(), "POST", url);
-  const CURLcode code = TransferLoop::Perform(end_, handle.get(), TransferKind::Write);
-  log.Ended(code);
+  const CURLcode code =
+      PerformRouted(end_, TransferKind::Write, handle.get(), "POST", url, kPostTimeout);
   const TransferResult result = ResultOf(code);
   return result == TransferResult::HostNotResolved ? TransferResult::Failed : result;
 }

@@ -13,6 +13,12 @@ packages=(
   python3 curl
   # examples/member-panel and its journey under Xvfb
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth
+  # The desktop's proxy settings (GSettings) and configuration scripts
+  # (run by JavaScriptCore) through libproxy; the proxy of the proxy tests
+  libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-webkit gsettings-desktop-schemas
+  tinyproxy-bin
+  # The impaired-link stage: namespaces, loss and cuts, delay and jitter
+  iproute2 nftables vde2
 )
 # Extra groups for later build targets can be asked for by name.
 windows=0

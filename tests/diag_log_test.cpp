@@ -172,6 +172,10 @@ TEST_F(DiagLogTest, RunTimeTextsAreReducedToWhatIsSafe) {
       {[](LogLine& l) { l.QueryShape("email=a&secret=b&flag=1"); }, " fields=email:10,flag:1"},
       {[](LogLine& l) { l.QueryShape("userInfo=abc%2Bdef"); }, " fields=?:18"},
       {[](LogLine& l) { l.QueryShape(""); }, " fields=-"},
+      {[](LogLine& l) { l.ProxyAddress("http://user:Pass/w#rd@proxy.test:3128/x?y"); },
+       " proxy=http://proxy.test:3128"},
+      {[](LogLine& l) { l.ProxyAddress("proxy.test:3128"); }, " proxy=proxy.test:3128"},
+      {[](LogLine& l) { l.ProxyAddress(""); }, " proxy=direct"},
   };
   for (const auto& c : cases) {
     {

@@ -65,20 +65,9 @@ class DiagnosticLogTest : public testing::LibraryTest {
     level_.reset();
   }
 
-  // Waits for a message of `number` (and `lParam`, unless -1) after `from`.
   std::optional<RecordedMessage> Await(std::size_t& from, std::uint32_t number,
                                        std::intptr_t lParam = -1) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto messages = Host().WaitForMessages(from + 1, 200ms);
-      for (std::size_t i = from; i < messages.size(); ++i) {
-        if (messages[i].number == number && (lParam == -1 || messages[i].lParam == lParam)) {
-          from = i + 1;
-          return messages[i];
-        }
-      }
-    }
-    return std::nullopt;
+    return Host().AwaitMessage(from, number, lParam);
   }
 
   std::string ReadLog() const {

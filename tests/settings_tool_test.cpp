@@ -240,6 +240,41 @@ TEST_F(SettingsToolTest, HandOffOriginsAreCheckedAndWrittenInTheirPlainForm) {
   EXPECT_NE(orvu::testing::ReadTextFile(out).find("kHandoffOrigins[] = \"\";"), std::string::npos);
 }
 
+TEST_F(SettingsToolTest, TheProxySettingIsTheSystemsNoneOrOneProxy) {
+  const struct {
+    std::string extra;
+    std::string message;
+  } bad[] = {
+      {"[network]\nproxy = direct\n", "[network] proxy = 'direct': system, none or a proxy address"},
+      {"[network]\nproxy = ftp://p.test:21\n", "not scheme ftp"},
+      {"[network]\nproxy = http://p.test\n", "names its host and port"},
+      {"[network]\nproxy = http://p.test:3128/path\n", "a proxy address has no path"},
+      {"[network]\nproxies = none\n", "[network] proxies: unknown key"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.extra);
+    const std::string path = Write("", "", c.extra);
+    const ToolResult result = RunTool("check " + path);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  }
+  const std::string out = (dir_.Path() / "out.cpp").string();
+  const struct {
+    std::string extra;
+    std::string generated;
+  } good[] = {
+      {"", "kProxy[] = \"\";"},
+      {"[network]\nproxy = system\n", "kProxy[] = \"\";"},
+      {"[network]\nproxy = none\n", "kProxy[] = \"none\";"},
+      {"[network]\nproxy = http://u:p@proxy.test:3128\n", "kProxy[] = \"http://u:p@proxy.test:3128\";"},
+  };
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.extra);
+    ASSERT_EQ(RunTool("generate " + Write("", "", c.extra) + " " + out).status, 0);
+    EXPECT_NE(orvu::testing::ReadTextFile(out).find(c.generated), std::string::npos);
+  }
+}
+
 TEST_F(SettingsToolTest, DevelopmentSettingsAreFreshAndValid) {
   const std::string first = (dir_.Path() / "first.ini").string();
   const std::string second = (dir_.Path() / "second.ini").string();

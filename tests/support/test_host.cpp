@@ -81,6 +81,25 @@ std::vector<RecordedMessage> TestHost::WaitForMessages(std::size_t count,
   return messages_;
 }
 
+std::optional<RecordedMessage> TestHost::AwaitMessage(std::size_t& from, std::uint32_t number,
+                                                      std::intptr_t lParam,
+                                                      std::chrono::milliseconds timeout) {
+  std::unique_lock guard(lock_);
+  std::optional<RecordedMessage> found;
+  changed_.wait_for(guard, timeout, [&] {
+    for (std::size_t i = from; i < messages_.size(); ++i) {
+      const RecordedMessage& message = messages_[i];
+      if (message.number == number && (lParam == -1 || message.lParam == lParam)) {
+        found = message;
+        from = i + 1;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
 std::vector<RecordedMessage> TestHost::Messages() {
   std::lock_guard guard(lock_);
   return messages_;

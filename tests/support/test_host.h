@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,13 @@ class TestHost {
                                                std::chrono::milliseconds timeout =
                                                    std::chrono::seconds(20));
   std::vector<RecordedMessage> Messages();
+  // The first message of `number` (and `lParam`, unless -1) at index
+  // `from` or later, waited for up to `timeout`; `from` then points past it
+  // (and stays where it was when none came).
+  std::optional<RecordedMessage> AwaitMessage(std::size_t& from, std::uint32_t number,
+                                              std::intptr_t lParam = -1,
+                                              std::chrono::milliseconds timeout =
+                                                  std::chrono::seconds(20));
   void Clear();
 
   // A message of the test's own (kFence), sent straight to the window from

@@ -1,0 +1,40 @@
+// The way each transfer takes to its service: straight, or through the
+// proxy that the build's setting names or the user's settings give for
+// its address, trying the proxies they list in order.
+#ifndef ORVU_NET_PROXY_ROUTE_H
+#define ORVU_NET_PROXY_ROUTE_H
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "diag/log_line.h"
+#include "net/transfer_end.h"
+
+namespace orvu {
+
+struct ProxyHop {
+  std::string address;      // a proxy's address; empty: a direct connection
+  diag::Literal from = "system";  // "setting", "environment" or "system"
+};
+
+// The hops to try for `url`, in order; never empty.
+std::vector<ProxyHop> ProxyRouteFor(const std::string& url);
+
+// Performs the transfer set up on `handle` (through `end`, which may end
+// it first) via each hop in turn for as long as the one before could not
+// be reached (connection refused, proxy not resolved), within `timeout`
+// for all of them; one log line per hop tried. Returns libcurl's code of
+// the last one.
+CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::Literal method,
+                       const std::string& url, std::chrono::milliseconds timeout);
+
+// The status with which a proxy refused to open a tunnel (an HTTPS
+// request's CONNECT answered with 407, 403, ...); 0 when none refused.
+long TunnelRefusal(CURL* handle);
+
+}  // namespace orvu
+
+#endif

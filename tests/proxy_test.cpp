@@ -1,0 +1,303 @@
+// Every service reached through a real proxy (tinyproxy on loopback, its
+// access log read back), with the proxy named in each of the ways the
+// library reads one: the build's setting, the environment, the desktop's
+// settings (GSettings through libproxy) and an automatic configuration
+// script; the bypass lists; a proxy that refuses connections; a proxy
+// that asks for credentials; and what the diagnostic log says of each.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codec/text_convert.h"
+#include "net/service_endpoints.h"
+#include "orvumember/netsdk.h"
+#include "tests/support/loopback_port.h"
+#include "tests/support/loopback_proxy.h"
+#include "tests/support/reference_services.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
+
+namespace orvu {
+namespace {
+
+using testing::LoopbackProxy;
+using testing::RecordedMessage;
+using testing::ScopedEnvironment;
+using testing::ScriptedAnswer;
+using testing::Service;
+
+const std::string kEmail = "proxy.member@orvu.test";
+const std::string kPassword = "Proxy-Pass-1";
+
+std::u16string Wide(const std::string& text) { return Utf8ToWide(text); }
+
+std::string HostPortOf(const std::string& url) {
+  const std::size_t start = url.find("://") + 3;
+  return url.substr(start, url.find('/', start) - start);
+}
+
+class ProxyTest : public testing::LibraryTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.Path().empty());
+    ASSERT_TRUE(proxy_.Running()) << "tinyproxy did not start (scripts/install-deps.sh installs it)";
+    // Only what a test names: none of the machine's own proxy settings.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
+      environment_.push_back(std::make_unique<ScopedEnvironment>(name, std::nullopt));
+    }
+    Set("ORVUMEMBER_LOG", logFile_.string());
+    initLibrary_ = false;
+    LibraryTest::SetUp();
+  }
+
+  void Set(const std::string& name, const std::string& value) {
+    environment_.push_back(std::make_unique<ScopedEnvironment>(name, value));
+  }
+
+  // The library with its endpoints' proxy setting `proxy` ("" for the system's).
+  void Start(const std::string& proxy) {
+    ServiceEndpoints endpoints = Services().Endpoints();
+    endpoints.proxy = proxy;
+    OverrideEndpointsForTesting(endpoints);
+    InitLibrary();
+    ASSERT_TRUE(SettleStartup());
+  }
+
+  // GNOME's proxy settings as GSettings keeps them in a key file, for a
+  // desktop session of this process only.
+  void UseDesktopSettings(const std::string& keyFile) {
+    const std::filesystem::path folder = scratch_.Path() / "glib-2.0" / "settings";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "keyfile") << keyFile;
+    Set("DESKTOP_SESSION", "gnome");
+    Set("GSETTINGS_BACKEND", "keyfile");
+    Set("XDG_CONFIG_HOME", scratch_.Path().string());
+  }
+  std::string ManualDesktopProxy(int port, const std::string& ignoreHosts = "") const {
+    std::ostringstream text;
+    text << "[system/proxy]\nmode='manual'\nignore-hosts=[" << ignoreHosts << "]\n";
+    for (const char* scheme : {"http", "https"}) {
+      text << "[system/proxy/" << scheme << "]\nhost='127.0.0.1'\nport=" << port << "\n";
+    }
+    return text.str();
+  }
+
+  std::string ReadLog() const {
+    std::ifstream in(logFile_);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::size_t LogLinesWith(std::initializer_list<std::string> parts) const {
+    std::istringstream lines(ReadLog());
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      bool all = true;
+      for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+      count += all ? 1 : 0;
+    }
+    return count;
+  }
+
+  // A login (passport, HTTPS), both record requests (reader and pay, HTTP)
+  // and a feedback upload (pay, a POST); each must succeed.
+  void RunEveryKindOfRequest() {
+    const std::string userId = Services().AddAccount(kEmail, kPassword);
+    std::size_t seen = 0;
+    NetSDK_Login(Wide(kEmail).c_str(), Wide(kPassword).c_str());
+    const auto login = Host().AwaitMessage(seen, WM_NETSDK_LOGIN);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->text.substr(0, 2), u"0&");
+    NetSDK_GetUserInfo(Wide(userId).c_str());
+    ASSERT_TRUE(Host().AwaitMessage(seen, WM_NETSDK_USERINFO));
+    NetSDK_GetOfficeUserInfo(Wide(userId).c_str());
+    ASSERT_TRUE(Host().AwaitMessage(seen, WM_NETSDK_OFFICEUSERINFO));
+    const std::filesystem::path attachment = scratch_.Path() / "report.txt";
+    std::ofstream(attachment) << "through the proxy";
+    NetSDK_FB_AddAccessory(Wide(attachment.string()).c_str(), false, 1);
+    NetSDK_FB_Submit(u"through a proxy", u"proxy.contact@orvu.test");
+    ASSERT_TRUE(Host().AwaitMessage(seen, WM_NETSDK_FEEDBACK, 1));
+    EXPECT_FALSE(Host().AwaitMessage(seen, WM_NETSDK_FAILED, -1, std::chrono::milliseconds(0)));
+    EXPECT_EQ(Services().Feedback().size(), 1u);
+  }
+
+  // How many of the requests above the proxy carried.
+  struct Carried {
+    std::size_t tunnels, readerGets, payGets, payPosts;
+  };
+  Carried CarriedByProxy() {
+    const std::vector<std::string> requests = proxy_.Requests();
+    return Carried{
+        testing::CountStartingWith(requests,
+                                   "CONNECT " + HostPortOf(Services().BaseUrl(Service::Passport))),
+        testing::CountStartingWith(requests,
+                                   "GET " + Services().BaseUrl(Service::Reader) + "readeruser_getuserinfo"),
+        testing::CountStartingWith(requests, "GET " + Services().BaseUrl(Service::Pay)),
+        testing::CountStartingWith(requests, "POST " + Services().BaseUrl(Service::Pay))};
+  }
+
+  void ExpectNothingThroughTheProxy(const std::string& from) {
+    EXPECT_TRUE(proxy_.Requests().empty());
+    EXPECT_GE(LogLinesWith({" transfer ", "path=/passport/officeuser_login ", "proxy=direct",
+                            "proxy-from=" + from, "status=200"}),
+              1u)
+        << ReadLog();
+  }
+
+  void ExpectEverythingThroughTheProxy(const std::string& from) {
+    const Carried carried = CarriedByProxy();
+    EXPECT_GE(carried.tunnels, 2u);     // the login's key request and the login
+    EXPECT_GE(carried.readerGets, 1u);  // the user record
+    EXPECT_GE(carried.payGets, 2u);     // the reward list at start-up, the office record
+    EXPECT_GE(carried.payPosts, 1u);    // the feedback upload
+    const std::string named = "proxy=http://127.0.0.1:" + std::to_string(proxy_.Port());
+    EXPECT_GE(LogLinesWith({" transfer ", "path=/passport/officeuser_login ", named,
+                            "proxy-from=" + from, "status=200"}),
+              1u)
+        << ReadLog();
+    EXPECT_EQ(LogLinesWith({" transfer ", "proxy=direct"}), 0u) << ReadLog();
+  }
+
+  testing::ScratchFolder scratch_{"orvu-proxy-test"};
+  const std::filesystem::path logFile_ = scratch_.Path() / "orvumember.log";
+  LoopbackProxy proxy_;
+  std::vector<std::unique_ptr<ScopedEnvironment>> environment_;
+};
+
+TEST_F(ProxyTest, TheBuildsSettingNamesTheProxy) {
+  Start(proxy_.Address());
+  RunEveryKindOfRequest();
+  ExpectEverythingThroughTheProxy("setting");
+}
+
+TEST_F(ProxyTest, TheEnvironmentNamesTheProxy) {
+  Set("http_proxy", proxy_.Address());
+  Set("https_proxy", proxy_.Address());
+  Start("");
+  RunEveryKindOfRequest();
+  ExpectEverythingThroughTheProxy("environment");
+}
+
+TEST_F(ProxyTest, TheDesktopSettingsNameTheProxy) {
+  UseDesktopSettings(ManualDesktopProxy(proxy_.Port()));
+  Start("");
+  RunEveryKindOfRequest();
+  ExpectEverythingThroughTheProxy("system");
+}
+
+// The script names a proxy that refuses first: the next one on its list
+// carries every request.
+TEST_F(ProxyTest, TheDesktopsConfigurationScriptNamesTheProxies) {
+  testing::LoopbackPort refusing(testing::LoopbackPort::Mode::Refusing);
+  ASSERT_NE(refusing.Port(), 0);
+  const std::string script = "function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:" +
+                             std::to_string(refusing.Port()) + "; PROXY 127.0.0.1:" +
+                             std::to_string(proxy_.Port()) + "\"; }\n";
+  Services().Script(Service::Pay, "proxy.pac",
+                    ScriptedAnswer{200, {script}, {}, {}, 0, 0, false, false, "",
+                                   "application/x-ns-proxy-autoconfig"});
+  UseDesktopSettings("[system/proxy]\nmode='auto'\nignore-hosts=[]\nautoconfig-url='" +
+                     Services().BaseUrl(Service::Pay) + "proxy.pac'\n");
+  Start("");
+  RunEveryKindOfRequest();
+  ExpectEverythingThroughTheProxy("system");
+  EXPECT_GE(LogLinesWith({" transfer ", "proxy=http://127.0.0.1:" + std::to_string(refusing.Port()),
+                          "curl=7"}),
+            1u);
+}
+
+// The bypass lists of the environment and of the desktop: straight to the
+// services, nothing through the proxy.
+TEST_F(ProxyTest, AnAddressOnTheEnvironmentsBypassListGoesStraightToTheService) {
+  Set("http_proxy", proxy_.Address());
+  Set("https_proxy", proxy_.Address());
+  Set("no_proxy", "localhost, .127.0.0.1");
+  Start("");
+  RunEveryKindOfRequest();
+  ExpectNothingThroughTheProxy("environment");
+}
+
+TEST_F(ProxyTest, AnAddressOnTheDesktopsBypassListGoesStraightToTheService) {
+  UseDesktopSettings(ManualDesktopProxy(proxy_.Port(), "'localhost', '127.0.0.1'"));
+  Start("");
+  RunEveryKindOfRequest();
+  ExpectNothingThroughTheProxy("system");
+}
+
+TEST_F(ProxyTest, TheSettingNoneGoesStraightWhateverTheEnvironmentSays) {
+  Set("http_proxy", proxy_.Address());
+  Set("https_proxy", proxy_.Address());
+  Start("none");
+  RunEveryKindOfRequest();
+  ExpectNothingThroughTheProxy("setting");
+}
+
+// A proxy that cannot be reached is the operation's transport failure, and
+// the log names the proxy that refused.
+TEST_F(ProxyTest, ARefusingProxyIsATransportFailure) {
+  testing::LoopbackPort refusing(testing::LoopbackPort::Mode::Refusing);
+  ASSERT_NE(refusing.Port(), 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(refusing.Port());
+  Start(address);
+  Services().AddAccount(kEmail, kPassword);
+  std::size_t seen = 0;
+  NetSDK_Login(Wide(kEmail).c_str(), Wide(kPassword).c_str());
+  const auto failed = Host().AwaitMessage(seen, WM_NETSDK_FAILED);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(static_cast<std::intptr_t>(failed->wParam), -1);
+  EXPECT_TRUE(Services().RequestsTo(Service::Passport, "officeuser_loginkey").empty());
+  EXPECT_GE(LogLinesWith({"error ", " transfer ", "proxy=" + address, "proxy-from=setting", "curl=7"}),
+            1u)
+      << ReadLog();
+}
+
+// A proxy that wants credentials answers 407 without them, over a tunnel
+// (HTTPS) and a plain request (HTTP) alike: a status failure like any
+// other. With the credentials in its address every request goes through,
+// and the log never shows them.
+TEST_F(ProxyTest, AProxyThatAsksForCredentialsGetsThoseOfItsAddress) {
+  const LoopbackProxy::Credentials credentials{"orvu", "Proxy-Secret-9"};
+  LoopbackProxy guarded(credentials);
+  ASSERT_TRUE(guarded.Running());
+  Start(guarded.Address());
+  const std::string refusedEmail = "refused.member@orvu.test";
+  const std::string userId = Services().AddAccount(refusedEmail, kPassword);
+  std::size_t seen = 0;
+  NetSDK_Login(Wide(refusedEmail).c_str(), Wide(kPassword).c_str());
+  const auto overTunnel = Host().AwaitMessage(seen, WM_NETSDK_FAILED);
+  ASSERT_TRUE(overTunnel);
+  EXPECT_EQ(static_cast<std::intptr_t>(overTunnel->wParam), 407);
+  NetSDK_GetUserInfo(Wide(userId).c_str());
+  std::optional<RecordedMessage> plain;
+  while ((plain = Host().AwaitMessage(seen, WM_NETSDK_FAILED)) &&
+         static_cast<std::intptr_t>(plain->wParam) != 407) {
+  }
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(Services().Requests().empty());
+  EXPECT_GE(LogLinesWith({"error ", "path=/passport/officeuser_loginkey", "proxy-refused=407"}), 1u)
+      << ReadLog();
+  EXPECT_GE(LogLinesWith({"error ", "path=/reader/readeruser_getuserinfo", "status=407"}), 1u)
+      << ReadLog();
+  NetSDK_CleanUp();
+
+  Start(guarded.Address(credentials));
+  RunEveryKindOfRequest();
+  const std::string log = ReadLog();
+  EXPECT_EQ(log.find(credentials.password), std::string::npos) << log;
+  EXPECT_EQ(log.find(credentials.user + ":"), std::string::npos) << log;
+  EXPECT_GE(LogLinesWith({"path=/passport/officeuser_login ",
+                          "proxy=http://127.0.0.1:" + std::to_string(guarded.Port()) + " ",
+                          "status=200"}),
+            1u)
+      << log;
+}
+
+}  // namespace
+}  // namespace orvu

@@ -39,7 +39,7 @@ balance="$(rva_of '?NetSDK_GetBalance@@YAXXZ')"
   fail "NetSDK_Bind_Mid ($bind) and NetSDK_GetBalance ($balance) are not one function"
 
 # Imports: only DLLs that every Windows system has.
-system_dlls='^(advapi32|bcrypt|crypt32|gdi32|iphlpapi|kernel32|msvcrt|ole32|shell32|shlwapi|user32|winmm|ws2_32)\.dll$'
+system_dlls='^(advapi32|bcrypt|crypt32|gdi32|iphlpapi|kernel32|msvcrt|ole32|shell32|shlwapi|user32|winhttp|winmm|ws2_32)\.dll$'
 while read -r name; do
   lower="$(printf '%s' "$name" | tr 'A-Z' 'a-z')"
   [[ "$lower" =~ $system_dlls ]] || fail "imports a non-system DLL: $name"

@@ -2,7 +2,9 @@
 # The Windows tests: builds the 32-bit orvumember.dll and the Win32 test
 # host with MinGW-w64, checks the DLL's export table, starts the reference
 # services natively on the development settings' ports and runs the host
-# under Wine, headless, against them. Fails on any failure.
+# under Wine, headless, against them; then once more with a proxy
+# (tinyproxy on loopback) named only in the Wine prefix's user settings.
+# Fails on any failure.
 #
 #   scripts/test-windows.sh
 #
@@ -65,8 +67,10 @@ WINE_BUILD="$build"
 wine_prefix_ready
 
 services_pid=""
+proxy_pid=""
 cleanup() {
   if [ -n "$services_pid" ]; then kill "$services_pid" 2>/dev/null || true; wait "$services_pid" 2>/dev/null || true; fi
+  if [ -n "$proxy_pid" ]; then kill "$proxy_pid" 2>/dev/null || true; wait "$proxy_pid" 2>/dev/null || true; fi
   wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -133,6 +137,39 @@ run_program platform-test "$build/dll/tests/win32/orvu_platform_test.exe"
 run_program host-test "$host" --dll "$(winepath -w "$dll")" \
   --passport "$passport_base" --pay "$pay_base" \
   --services-data "$(winepath -w "$data")"
+
+step "a proxy named only in the Wine prefix's user settings"
+# tinyproxy on a free loopback port, its access log read back by the host.
+# The environment names no proxy: only the prefix's settings do.
+unset http_proxy https_proxy HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+proxy_dir="$build/proxy"
+rm -rf "$proxy_dir"
+mkdir -p "$proxy_dir"
+proxy_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+printf 'Port %s\nListen 127.0.0.1\nTimeout 30\nLogFile "%s"\nLogLevel Connect\nDisableViaHeader Yes\n' \
+  "$proxy_port" "$proxy_dir/access.log" >"$proxy_dir/tinyproxy.conf"
+tinyproxy -d -c "$proxy_dir/tinyproxy.conf" </dev/null >"$proxy_dir/tinyproxy.out" 2>&1 &
+proxy_pid=$!
+for _ in $(seq 1 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$proxy_port") 2>/dev/null && break
+  sleep 0.1
+done
+# The Internet settings' DefaultConnectionSettings: version 0x46, a
+# counter, the flags (0x1 direct, 0x2 the proxy), then the proxy, the
+# bypass list and the script address, each its byte count and its bytes.
+connections='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
+settings_hex="$(python3 -c '
+import struct, sys
+data = struct.pack("<III", 0x46, 1, 0x3)
+for text in sys.argv[1:4]:
+    data += struct.pack("<I", len(text)) + text.encode("ascii")
+print((data + bytes(32)).hex())' "127.0.0.1:$proxy_port" '<local>' '')"
+wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY /d "$settings_hex" /f \
+  >/dev/null
+run_program proxy-test "$host" --dll "$(winepath -w "$dll")" \
+  --passport "$passport_base" --pay "$pay_base" \
+  --services-data "$(winepath -w "$data")" --proxy-log "$(winepath -w "$proxy_dir/access.log")"
+wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
 
 step "done"
 echo "windows: $passed passed, $failed failed"

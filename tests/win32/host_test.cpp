@@ -5,6 +5,11 @@
 //
 //   orvu_host_test.exe [--dll PATH] [--passport URL] [--pay URL]
 //                      [--services-data FOLDER] [--only TEXT]
+//                      [--proxy-log FILE]
+//
+// With --proxy-log, the user's Internet settings name a proxy (the test
+// script writes them into the Wine prefix) whose access log is FILE, and
+// only the scenario that goes through it runs.
 #include <windows.h>
 
 #include <algorithm>
@@ -51,6 +56,7 @@ struct HostContext {
   std::wstring passportBase;      // the passport service's base URL
   std::wstring payBase;           // the pay service's base URL
   std::wstring servicesDataFolder;  // the services' state, as this host sees it
+  std::wstring proxyLog;          // the access log of the proxy of the user's settings
 };
 
 // The library started for one window: NetSDK_Init with its title, and
@@ -556,7 +562,61 @@ void DiagnosticLog(HostContext& c) {
   ORVU_CHECK(!has("log.member") && !has("@") && !has("not-the-password"));
 }
 
-std::vector<Scenario<HostContext>> Scenarios() {
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// "host:port" of an address.
+std::string HostPort(const std::wstring& url) {
+  const std::string text = Narrow(url);
+  const std::size_t start = text.find("://") + 3;
+  return text.substr(start, text.find('/', start) - start);
+}
+
+// A login, a record request and a feedback upload with nothing but the
+// user's settings naming the proxy: each succeeds, the proxy's log holds
+// each of them, and the library's log names the proxy.
+void ThroughTheProxyOfTheUsersSettings(HostContext& c) {
+  const std::wstring folder = MakeScratchFolder(L"orvu-proxy");
+  const std::wstring file = folder + L"\\orvumember.log";
+  SetEnvironmentVariableW(L"ORVUMEMBER_LOG", file.c_str());
+  {
+    HostWindow window(L"OrvuMember host - proxy");
+    Session session(c, window);
+    const std::wstring email = L"proxy-user@example.test";
+    c.lib.Register(email.c_str(), L"proxy-pass", L"Proxy user");
+    ORVU_CHECK(window.WaitFor(WM_NETSDK_REGISTER, kWait).has_value());
+    c.lib.Login(email.c_str(), L"proxy-pass");
+    const auto login = window.WaitFor(WM_NETSDK_LOGIN, kWait);
+    ORVU_CHECK(login && login->text && c.lib.GetInt(const_cast<wchar_t*>(login->text->c_str()), 0) == 0);
+    const std::wstring userId = Field(c, *login->text, 1);
+    c.lib.GetOfficeUserInfo(userId.c_str());
+    ORVU_CHECK(window.WaitFor(WM_NETSDK_OFFICEUSERINFO, kWait).has_value());
+    const std::wstring attachment = folder + L"\\note.txt";
+    ORVU_CHECK(WriteWholeFile(attachment, "through the proxy"));
+    c.lib.FB_AddAccessory(attachment.c_str(), false, 1);
+    c.lib.FB_Submit(L"through the proxy", L"someone@example.invalid");
+    ORVU_CHECK(window.WaitFor(WM_NETSDK_FEEDBACK, kFeedbackEnded, kWait).has_value());
+    ORVU_CHECK(!window.WaitFor(WM_NETSDK_FAILED, kQuietWait).has_value());
+  }
+  SetEnvironmentVariableW(L"ORVUMEMBER_LOG", nullptr);
+  std::string proxyLog;
+  ORVU_CHECK(ReadWholeFile(c.proxyLog, proxyLog));
+  const auto carried = [&proxyLog](const std::string& request) {
+    return proxyLog.find("): " + request) != std::string::npos;
+  };
+  ORVU_CHECK(carried("CONNECT " + HostPort(c.passportBase) + " "));
+  ORVU_CHECK(carried("GET " + Narrow(c.payBase) + "V2/getuserinfo?"));
+  ORVU_CHECK(carried("POST " + Narrow(c.payBase) + "userfeedback"));
+  std::string log;
+  ORVU_CHECK(ReadWholeFile(file, log));
+  ORVU_CHECK(log.find(" path=/passport/officeuser_login proxy=http://127.0.0.1:") != std::string::npos);
+  ORVU_CHECK(log.find(" proxy-from=system status=200 ") != std::string::npos);
+  ORVU_CHECK(log.find("proxy=direct") == std::string::npos);
+}
+
+std::vector<Scenario<HostContext>> Scenarios(const HostContext& c) {
+  if (!c.proxyLog.empty()) {
+    return {{"through the proxy of the user's settings", ThroughTheProxyOfTheUsersSettings}};
+  }
   return {
       {"every export resolves by its decorated name", ExportsResolve},
       {"version resource", VersionResource},
@@ -601,6 +661,7 @@ int wmain(int argc, wchar_t** argv) {
     if (option == L"--pay") context.payBase = value;
     if (option == L"--services-data") context.servicesDataFolder = value;
     if (option == L"--only") filter.assign(value.begin(), value.end());
+    if (option == L"--proxy-log") context.proxyLog = value;
   }
   std::printf("ANSI code page %u\n", GetACP());
 
@@ -615,7 +676,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("0 passed, 1 failed\n");
     return 1;
   }
-  const int failures = RunScenarios(Scenarios(), context, filter);
+  const int failures = RunScenarios(Scenarios(context), context, filter);
   FreeLibrary(context.library);
   return failures == 0 ? 0 : 1;
 }

@@ -123,14 +123,20 @@ def origin_text(text):
     return f"{parts.scheme}://{host}{port}"
 
 
-def handoff(parser):
-    if not parser.has_section("handoff"):
-        return ""
-    section = parser["handoff"]
+def optional_section(parser, name, only_key):
+    """The section (None when absent), which may hold only `only_key`."""
+    if not parser.has_section(name):
+        return None
+    section = parser[name]
     for key in section:
-        if key != "origins":
-            fail(f"[handoff] {key}: unknown key (only origins)")
-    if "origins" not in section:
+        if key != only_key:
+            fail(f"[{name}] {key}: unknown key (only {only_key})")
+    return section
+
+
+def handoff(parser):
+    section = optional_section(parser, "handoff", "origins")
+    if section is None or "origins" not in section:
         return ""
     origins = section["origins"].split()
     if not origins:
@@ -143,12 +149,9 @@ PROXY_SCHEMES = ("http", "https", "socks4", "socks4a", "socks5", "socks5h")
 
 def proxy_setting(parser):
     """"" for the system's proxy, "none", or the one proxy's address."""
-    if not parser.has_section("network"):
+    section = optional_section(parser, "network", "proxy")
+    if section is None:
         return ""
-    section = parser["network"]
-    for key in section:
-        if key != "proxy":
-            fail(f"[network] {key}: unknown key (only proxy)")
     text = section.get("proxy", "system").strip()
     if text in ("system", "none"):
         return "" if text == "system" else "none"

@@ -1,8 +1,11 @@
 #include "tests/support/reference_services.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,16 +45,43 @@ std::string MakeTemporaryFolder() {
   return pattern;
 }
 
-services::ServiceSettings HarnessSettings() {
+services::ServiceSettings HarnessSettings(const ReferenceServices::Options& options) {
   std::string error;
   auto settings = services::LoadServiceSettings(services::BuildSettingsFile(), error);
   if (!settings) throw std::runtime_error("reference services: " + error);
-  settings->passportBase = "https://127.0.0.1:0/passport/";
-  settings->payBase = "http://127.0.0.1:0/pay/";
-  settings->readerBase = "http://127.0.0.1:0/reader/";
-  settings->certificateFile = CredentialsDir() + "/server.pem";
-  settings->certificateKeyFile = CredentialsDir() + "/server.key";
+  const std::string host = options.listenAddress.empty() ? "127.0.0.1" : options.listenAddress;
+  settings->passportBase = "https://" + host + ":0/passport/";
+  settings->payBase = "http://" + host + ":0/pay/";
+  settings->readerBase = "http://" + host + ":0/reader/";
+  settings->certificateFile = options.certificateFile.empty() ? CredentialsDir() + "/server.pem"
+                                                              : options.certificateFile;
+  settings->certificateKeyFile = options.certificateKeyFile.empty()
+                                     ? CredentialsDir() + "/server.key"
+                                     : options.certificateKeyFile;
   return *settings;
+}
+
+// Binds the listeners from a thread in the named network namespace: a
+// socket stays in the namespace it was made in, whichever thread serves it.
+void StartIn(const std::string& networkNamespace, services::ServiceHost& host) {
+  if (networkNamespace.empty()) {
+    host.Start();
+    return;
+  }
+  std::exception_ptr failure;
+  std::thread([&] {
+    try {
+      const std::string path = "/var/run/netns/" + networkNamespace;
+      const int ns = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool entered = ns >= 0 && ::setns(ns, CLONE_NEWNET) == 0;
+      if (ns >= 0) ::close(ns);
+      if (!entered) throw std::runtime_error("reference services: cannot enter " + path);
+      host.Start();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }).join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* body) {
@@ -318,10 +348,11 @@ ReferenceServices::ReferenceServices(Options options) : state_(std::make_unique<
     return state->Intercept(request, response);
   };
   state_->host = std::make_unique<services::ServiceHost>(
-      services::ServiceHost::Config{HarnessSettings(), state_->dataDir, options.ansiCodePage, false},
+      services::ServiceHost::Config{HarnessSettings(options), state_->dataDir, options.ansiCodePage,
+                                    false},
       std::move(hooks));
   SetAnsiCodePage(options.ansiCodePage);
-  state_->host->Start();
+  StartIn(options.networkNamespace, *state_->host);
 }
 
 ReferenceServices::~ReferenceServices() = default;

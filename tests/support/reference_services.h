@@ -92,6 +92,13 @@ class ReferenceServices {
     std::string dataDir;
     // The ANSI code page of the clients; 0: UTF-8 (65001).
     unsigned ansiCodePage = 0;
+    // Where the services listen: an address (empty: 127.0.0.1) in a named
+    // network namespace (empty: the test's own). Another address needs a
+    // server certificate of the development CA that names it.
+    std::string listenAddress;
+    std::string networkNamespace;
+    std::string certificateFile;  // PEM; empty: the development server's
+    std::string certificateKeyFile;
   };
 
   static constexpr int kAlways = 0;

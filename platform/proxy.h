@@ -31,9 +31,6 @@ struct SystemProxy {
 // configuration are kept for a while per scheme, host and port.
 SystemProxy SystemProxyFor(const std::string& url);
 
-// Forgets the kept answers. No export reaches it.
-void ForgetSystemProxiesForTesting();
-
 }  // namespace orvu::platform
 
 #endif  // ORVU_PLATFORM_PROXY_H

@@ -175,10 +175,4 @@ void KeepAnswer(const RequestTarget& target, const SystemProxy& answer) {
   answers.byOrigin[KeyOf(target)] = Kept{answer, std::chrono::steady_clock::now() + kKeptFor};
 }
 
-void ForgetSystemProxiesForTesting() {
-  KeptAnswers& answers = Answers();
-  std::lock_guard hold(answers.lock);
-  answers.byOrigin.clear();
-}
-
 }  // namespace orvu::platform

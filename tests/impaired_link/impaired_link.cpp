@@ -26,7 +26,7 @@
 
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
-#include "platform/platform.h"
+#include "platform/test_control.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/scratch_folder.h"
@@ -41,12 +41,14 @@ using testing::RecordedMessage;
 using testing::ScriptedAnswer;
 using testing::Service;
 
-// Time-outs of 7.5 s (GET) and 15 s (upload), a poll period of 30 s: long
-// enough for a handshake that loses a packet or two on the slow link.
+// Time-outs of 7.5 s (GET) and 15 s (upload): long enough for a handshake
+// that loses a packet or two on the slow link; the login watch's period
+// of 10 s.
 constexpr unsigned kDivisor = 2;
+constexpr unsigned kPeriodDivisor = 6;
 constexpr auto kGetTimeout = 7500ms;
 constexpr auto kPostTimeout = 15000ms;
-constexpr auto kPollPeriod = 30000ms;
+constexpr auto kPollPeriod = 10000ms;
 constexpr auto kSlack = 3000ms;  // the message's way to the host, a loaded machine
 
 std::string Variable(const char* name) {
@@ -89,7 +91,8 @@ class LinkTest : public testing::LibraryTest {
       serviceOptions_.certificateFile = Variable("ORVU_LINK_CERTIFICATE");
       serviceOptions_.certificateKeyFile = Variable("ORVU_LINK_KEY");
     }
-    platform::SetTimeDivisorForTesting(kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::PeriodDivisor, kPeriodDivisor);
     initLibrary_ = false;
     LibraryTest::SetUp();
     Services().SetRewards(2, {{"Ann", "VIP 1 month"}, {"Bo", "VIP 12 months"}});

@@ -2,8 +2,9 @@
 # The Windows tests: builds the 32-bit orvumember.dll and the Win32 test
 # host with MinGW-w64, checks the DLL's export table, starts the reference
 # services natively on the development settings' ports and runs the host
-# under Wine, headless, against them; then once more with a proxy
-# (tinyproxy on loopback) named only in the Wine prefix's user settings.
+# under Wine, headless, against them; then twice more with a proxy
+# (tinyproxy on loopback) named only in the Wine prefix's user settings:
+# as the fixed proxy, and by a configuration script.
 # Fails on any failure.
 #
 #   scripts/test-windows.sh
@@ -68,9 +69,12 @@ wine_prefix_ready
 
 services_pid=""
 proxy_pid=""
+pac_pid=""
 cleanup() {
   if [ -n "$services_pid" ]; then kill "$services_pid" 2>/dev/null || true; wait "$services_pid" 2>/dev/null || true; fi
-  if [ -n "$proxy_pid" ]; then kill "$proxy_pid" 2>/dev/null || true; wait "$proxy_pid" 2>/dev/null || true; fi
+  for pid in "$proxy_pid" "$pac_pid"; do
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  done
   wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -155,21 +159,45 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 # The Internet settings' DefaultConnectionSettings: version 0x46, a
-# counter, the flags (0x1 direct, 0x2 the proxy), then the proxy, the
-# bypass list and the script address, each its byte count and its bytes.
+# counter, the flags (0x1 direct, 0x2 the proxy, 0x4 the script address),
+# then the proxy, the bypass list and the script address, each its byte
+# count and its bytes. Once with the proxy named, once with a
+# configuration script (served from a folder of its own) that names it.
 connections='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
-settings_hex="$(python3 -c '
+connection_settings() {  # flags proxy bypass script
+  python3 -c '
 import struct, sys
-data = struct.pack("<III", 0x46, 1, 0x3)
-for text in sys.argv[1:4]:
+data = struct.pack("<III", 0x46, 1, int(sys.argv[1], 0))
+for text in sys.argv[2:5]:
     data += struct.pack("<I", len(text)) + text.encode("ascii")
-print((data + bytes(32)).hex())' "127.0.0.1:$proxy_port" '<local>' '')"
-wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY /d "$settings_hex" /f \
-  >/dev/null
-run_program proxy-test "$host" --dll "$(winepath -w "$dll")" \
-  --passport "$passport_base" --pay "$pay_base" \
-  --services-data "$(winepath -w "$data")" --proxy-log "$(winepath -w "$proxy_dir/access.log")"
+print((data + bytes(32)).hex())' "$@"
+}
+mkdir -p "$proxy_dir/pac"
+printf 'function FindProxyForURL(url, host) { return "PROXY 127.0.0.1:%s"; }\n' "$proxy_port" \
+  >"$proxy_dir/pac/proxy.pac"
+pac_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+python3 -m http.server "$pac_port" --bind 127.0.0.1 --directory "$proxy_dir/pac" \
+  </dev/null >"$proxy_dir/pac.log" 2>&1 &
+pac_pid=$!
+for _ in $(seq 1 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$pac_port") 2>/dev/null && break
+  sleep 0.1
+done
+for way in fixed script; do
+  if [ "$way" = fixed ]; then
+    value="$(connection_settings 0x3 "127.0.0.1:$proxy_port" '<local>' '')"
+  else
+    value="$(connection_settings 0x5 '' '' "http://127.0.0.1:$pac_port/proxy.pac")"
+  fi
+  wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY /d "$value" /f >/dev/null
+  : >"$proxy_dir/access.log"  # each way's requests alone
+  run_program "proxy-$way-test" "$host" --dll "$(winepath -w "$dll")" \
+    --passport "$passport_base" --pay "$pay_base" \
+    --services-data "$(winepath -w "$data")" --proxy-log "$(winepath -w "$proxy_dir/access.log")"
+done
 wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
+kill "$pac_pid" 2>/dev/null || true
+wait "$pac_pid" 2>/dev/null || true
 
 step "done"
 echo "windows: $passed passed, $failed failed"

@@ -2,9 +2,10 @@
 # The Windows tests: builds the 32-bit orvumember.dll and the Win32 test
 # host with MinGW-w64, checks the DLL's export table, starts the reference
 # services natively on the development settings' ports and runs the host
-# under Wine, headless, against them; then twice more with a proxy
-# (tinyproxy on loopback) named only in the Wine prefix's user settings:
-# as the fixed proxy, and by a configuration script.
+# under Wine, headless, against them; then with a proxy (tinyproxy on
+# loopback) named only in the Wine prefix's user settings: as the fixed
+# proxy, by a configuration script, with the services on the bypass list,
+# a proxy that refuses connections and one that wants credentials.
 # Fails on any failure.
 #
 #   scripts/test-windows.sh
@@ -70,9 +71,10 @@ wine_prefix_ready
 services_pid=""
 proxy_pid=""
 pac_pid=""
+guarded_pid=""
 cleanup() {
   if [ -n "$services_pid" ]; then kill "$services_pid" 2>/dev/null || true; wait "$services_pid" 2>/dev/null || true; fi
-  for pid in "$proxy_pid" "$pac_pid"; do
+  for pid in "$proxy_pid" "$pac_pid" "$guarded_pid"; do
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
   done
   wineserver -k 2>/dev/null || true
@@ -183,21 +185,40 @@ for _ in $(seq 1 100); do
   (exec 3<>"/dev/tcp/127.0.0.1/$pac_port") 2>/dev/null && break
   sleep 0.1
 done
-for way in fixed script; do
-  if [ "$way" = fixed ]; then
-    value="$(connection_settings 0x3 "127.0.0.1:$proxy_port" '<local>' '')"
-  else
-    value="$(connection_settings 0x5 '' '' "http://127.0.0.1:$pac_port/proxy.pac")"
-  fi
+# A second proxy that wants credentials, and a port that refuses.
+guarded_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+sed -e "s/^Port .*/Port $guarded_port/" -e "s#access.log#guarded.log#" "$proxy_dir/tinyproxy.conf" \
+  >"$proxy_dir/guarded.conf"
+echo "BasicAuth orvu not-given" >>"$proxy_dir/guarded.conf"
+tinyproxy -d -c "$proxy_dir/guarded.conf" </dev/null >"$proxy_dir/guarded.out" 2>&1 &
+guarded_pid=$!
+refusing_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+for _ in $(seq 1 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$guarded_port") 2>/dev/null && break
+  sleep 0.1
+done
+for way in fixed script bypass refusing credentials; do
+  log="$proxy_dir/access.log" expect=through
+  case "$way" in
+    fixed) value="$(connection_settings 0x3 "127.0.0.1:$proxy_port" '<local>' '')" ;;
+    script) value="$(connection_settings 0x5 '' '' "http://127.0.0.1:$pac_port/proxy.pac")" ;;
+    bypass) value="$(connection_settings 0x3 "127.0.0.1:$proxy_port" '<local>;127.0.0.*' '')"
+      expect=direct ;;
+    refusing) value="$(connection_settings 0x3 "127.0.0.1:$refusing_port" '' '')"; expect=refused ;;
+    credentials) value="$(connection_settings 0x3 "127.0.0.1:$guarded_port" '' '')"
+      log="$proxy_dir/guarded.log" expect=407 ;;
+  esac
   wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY /d "$value" /f >/dev/null
-  : >"$proxy_dir/access.log"  # each way's requests alone
+  : >"$log"  # each way's requests alone
   run_program "proxy-$way-test" "$host" --dll "$(winepath -w "$dll")" \
-    --passport "$passport_base" --pay "$pay_base" \
-    --services-data "$(winepath -w "$data")" --proxy-log "$(winepath -w "$proxy_dir/access.log")"
+    --passport "$passport_base" --pay "$pay_base" --services-data "$(winepath -w "$data")" \
+    --proxy-log "$(winepath -w "$log")" --proxy-expect "$expect"
 done
 wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
-kill "$pac_pid" 2>/dev/null || true
-wait "$pac_pid" 2>/dev/null || true
+for pid in "$pac_pid" "$guarded_pid"; do
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+done
 
 step "done"
 echo "windows: $passed passed, $failed failed"

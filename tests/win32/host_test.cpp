@@ -5,11 +5,12 @@
 //
 //   orvu_host_test.exe [--dll PATH] [--passport URL] [--pay URL]
 //                      [--services-data FOLDER] [--only TEXT]
-//                      [--proxy-log FILE]
+//                      [--proxy-log FILE [--proxy-expect WHAT]]
 //
 // With --proxy-log, the user's Internet settings name a proxy (the test
 // script writes them into the Wine prefix) whose access log is FILE, and
-// only the scenario that goes through it runs.
+// only the scenario of that proxy runs (WHAT: see
+// ThroughTheProxyOfTheUsersSettings).
 #include <windows.h>
 
 #include <algorithm>
@@ -57,6 +58,7 @@ struct HostContext {
   std::wstring payBase;           // the pay service's base URL
   std::wstring servicesDataFolder;  // the services' state, as this host sees it
   std::wstring proxyLog;          // the access log of the proxy of the user's settings
+  std::wstring proxyExpect = L"through";  // what that proxy does (--proxy-expect)
 };
 
 // The library started for one window: NetSDK_Init with its title, and
@@ -571,46 +573,76 @@ std::string HostPort(const std::wstring& url) {
   return text.substr(start, text.find('/', start) - start);
 }
 
-// A login, a record request and a feedback upload with nothing but the
-// user's settings naming the proxy: each succeeds, the proxy's log holds
-// each of them, and the library's log names the proxy.
+// A login, a record request and a feedback upload, each succeeding.
+void LoginRecordAndUpload(HostContext& c, HostWindow& window, const std::wstring& folder) {
+  const std::wstring email = L"proxy-user@example.test";
+  c.lib.Register(email.c_str(), L"proxy-pass", L"Proxy user");
+  ORVU_CHECK(window.WaitFor(WM_NETSDK_REGISTER, kWait).has_value());
+  c.lib.Login(email.c_str(), L"proxy-pass");
+  const auto login = window.WaitFor(WM_NETSDK_LOGIN, kWait);
+  ORVU_CHECK(login && login->text && c.lib.GetInt(const_cast<wchar_t*>(login->text->c_str()), 0) == 0);
+  const std::wstring userId = Field(c, *login->text, 1);
+  c.lib.GetOfficeUserInfo(userId.c_str());
+  ORVU_CHECK(window.WaitFor(WM_NETSDK_OFFICEUSERINFO, kWait).has_value());
+  const std::wstring attachment = folder + L"\\note.txt";
+  ORVU_CHECK(WriteWholeFile(attachment, "through the proxy"));
+  c.lib.FB_AddAccessory(attachment.c_str(), false, 1);
+  c.lib.FB_Submit(L"through the proxy", L"someone@example.invalid");
+  ORVU_CHECK(window.WaitFor(WM_NETSDK_FEEDBACK, kFeedbackEnded, kWait).has_value());
+  ORVU_CHECK(!window.WaitFor(WM_NETSDK_FAILED, kQuietWait).has_value());
+}
+
+// With nothing but the user's settings naming the proxy (the test script
+// writes them into the prefix), as --proxy-expect says:
+//   through  a login, a record request and a feedback upload succeed, and
+//            the proxy's log holds each of them
+//   direct   the same, every address on the bypass list: none through it
+//   refused  the proxy refuses connections: the login fails with -1
+//   407      the proxy wants credentials: the login fails with 407
+// and the library's log names the proxy it took.
 void ThroughTheProxyOfTheUsersSettings(HostContext& c) {
   const std::wstring folder = MakeScratchFolder(L"orvu-proxy");
   const std::wstring file = folder + L"\\orvumember.log";
+  const std::wstring& expect = c.proxyExpect;
   SetEnvironmentVariableW(L"ORVUMEMBER_LOG", file.c_str());
   {
     HostWindow window(L"OrvuMember host - proxy");
     Session session(c, window);
-    const std::wstring email = L"proxy-user@example.test";
-    c.lib.Register(email.c_str(), L"proxy-pass", L"Proxy user");
-    ORVU_CHECK(window.WaitFor(WM_NETSDK_REGISTER, kWait).has_value());
-    c.lib.Login(email.c_str(), L"proxy-pass");
-    const auto login = window.WaitFor(WM_NETSDK_LOGIN, kWait);
-    ORVU_CHECK(login && login->text && c.lib.GetInt(const_cast<wchar_t*>(login->text->c_str()), 0) == 0);
-    const std::wstring userId = Field(c, *login->text, 1);
-    c.lib.GetOfficeUserInfo(userId.c_str());
-    ORVU_CHECK(window.WaitFor(WM_NETSDK_OFFICEUSERINFO, kWait).has_value());
-    const std::wstring attachment = folder + L"\\note.txt";
-    ORVU_CHECK(WriteWholeFile(attachment, "through the proxy"));
-    c.lib.FB_AddAccessory(attachment.c_str(), false, 1);
-    c.lib.FB_Submit(L"through the proxy", L"someone@example.invalid");
-    ORVU_CHECK(window.WaitFor(WM_NETSDK_FEEDBACK, kFeedbackEnded, kWait).has_value());
-    ORVU_CHECK(!window.WaitFor(WM_NETSDK_FAILED, kQuietWait).has_value());
+    if (expect == L"through" || expect == L"direct") {
+      LoginRecordAndUpload(c, window, folder);
+    } else {
+      c.lib.Login(L"proxy-user@example.test", L"proxy-pass");
+      const auto failed = window.WaitFor(WM_NETSDK_FAILED, kWait);
+      ORVU_CHECK(failed && static_cast<int>(failed->wParam) == (expect == L"407" ? 407 : -1));
+    }
   }
   SetEnvironmentVariableW(L"ORVUMEMBER_LOG", nullptr);
   std::string proxyLog;
-  ORVU_CHECK(ReadWholeFile(c.proxyLog, proxyLog));
+  ReadWholeFile(c.proxyLog, proxyLog);
   const auto carried = [&proxyLog](const std::string& request) {
     return proxyLog.find("): " + request) != std::string::npos;
   };
-  ORVU_CHECK(carried("CONNECT " + HostPort(c.passportBase) + " "));
-  ORVU_CHECK(carried("GET " + Narrow(c.payBase) + "V2/getuserinfo?"));
-  ORVU_CHECK(carried("POST " + Narrow(c.payBase) + "userfeedback"));
   std::string log;
   ORVU_CHECK(ReadWholeFile(file, log));
-  ORVU_CHECK(log.find(" path=/passport/officeuser_login proxy=http://127.0.0.1:") != std::string::npos);
-  ORVU_CHECK(log.find(" proxy-from=system status=200 ") != std::string::npos);
-  ORVU_CHECK(log.find("proxy=direct") == std::string::npos);
+  const auto logged = [&log](const std::string& part) { return log.find(part) != std::string::npos; };
+  if (expect == L"through") {
+    ORVU_CHECK(carried("CONNECT " + HostPort(c.passportBase) + " "));
+    ORVU_CHECK(carried("GET " + Narrow(c.payBase) + "V2/getuserinfo?"));
+    ORVU_CHECK(carried("POST " + Narrow(c.payBase) + "userfeedback"));
+    ORVU_CHECK(logged(" path=/passport/officeuser_login proxy=http://127.0.0.1:"));
+    ORVU_CHECK(logged(" proxy-from=system status=200 "));
+    ORVU_CHECK(!logged("proxy=direct"));
+  } else if (expect == L"direct") {
+    ORVU_CHECK(!carried("CONNECT ") && !carried("GET ") && !carried("POST "));
+    ORVU_CHECK(logged(" path=/passport/officeuser_login proxy=direct proxy-from=system status=200 "));
+  } else if (expect == L"407") {
+    ORVU_CHECK(carried("CONNECT " + HostPort(c.passportBase) + " "));
+    ORVU_CHECK(logged(" path=/passport/officeuser_loginkey proxy=http://127.0.0.1:"));
+    ORVU_CHECK(logged(" proxy-refused=407 "));
+  } else {
+    ORVU_CHECK(logged(" path=/passport/officeuser_loginkey proxy=http://127.0.0.1:"));
+    ORVU_CHECK(logged(" curl=7 "));
+  }
 }
 
 std::vector<Scenario<HostContext>> Scenarios(const HostContext& c) {
@@ -662,6 +694,7 @@ int wmain(int argc, wchar_t** argv) {
     if (option == L"--services-data") context.servicesDataFolder = value;
     if (option == L"--only") filter.assign(value.begin(), value.end());
     if (option == L"--proxy-log") context.proxyLog = value;
+    if (option == L"--proxy-expect") context.proxyExpect = value;
   }
   std::printf("ANSI code page %u\n", GetACP());
 

@@ -37,11 +37,10 @@ CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::
   const std::vector<ProxyHop> hops = ProxyRouteFor(url);
   CURLcode code = CURLE_COULDNT_CONNECT;
   for (std::size_t i = 0; i < hops.size(); ++i) {
-    if (i > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
-      curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-    }
+    // The settings' answer (a discovery, a script) took its share too.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     // An empty text: straight to the service, whatever the environment says.
     curl_easy_setopt(handle, CURLOPT_PROXY, hops[i].address.c_str());
     TransferLog log(handle, method, url, hops[i]);

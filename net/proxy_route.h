@@ -26,7 +26,7 @@ std::vector<ProxyHop> ProxyRouteFor(const std::string& url);
 // Performs the transfer set up on `handle` (through `end`, which may end
 // it first) via each hop in turn for as long as the one before could not
 // be reached (connection refused, proxy not resolved), within `timeout`
-// for all of them; one log line per hop tried. Returns libcurl's code of
+// for all of them and for finding them; one log line per hop tried. Returns libcurl's code of
 // the last one.
 CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::Literal method,
                        const std::string& url, std::chrono::milliseconds timeout);

@@ -22,7 +22,8 @@ step() { echo "== release check: $* ($SECONDS s)"; }
 "$root/scripts/install-deps.sh" windows
 rm -rf "$work"
 mkdir -p "$work"
-export SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)"
+export SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
+  stat -c %Y "$root/CMakeLists.txt")"
 
 step "first release"
 ORVU_RELEASE_BUILD="$work/build-a" ORVU_WINDOWS_DEPS="$windows_build" \
@@ -31,8 +32,12 @@ ORVU_RELEASE_BUILD="$work/build-a" ORVU_WINDOWS_DEPS="$windows_build" \
 step "second release, from a copy of the tree in another folder"
 copy="$work/elsewhere/orvumember"
 mkdir -p "$copy"
-(cd "$root" && git ls-files -z --cached --others --exclude-standard | grep -zv '^build/' |
-  tar --null -T - -cf -) | tar -C "$copy" -xf -
+# The tree's files (all but build/; without git, everything but build/).
+list_tree() {
+  git -C "$root" ls-files -z --cached --others --exclude-standard 2>/dev/null ||
+    (cd "$root" && find . -path ./build -prune -o -type f -printf '%P\0')
+}
+(cd "$root" && list_tree | grep -zv '^build/' | tar --null -T - -cf -) | tar -C "$copy" -xf -
 # The development settings are made with fresh keys per build folder: the
 # second build takes the first one's, as a vendor's builds take one file.
 mkdir -p "$work/build-b/linux"

@@ -38,7 +38,12 @@ out="$(cd "$out" && pwd)"
 
 step() { echo "== release: $* ($SECONDS s)"; }
 
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
+# The commit's date; in a tree without its git history, its top file's.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
+    stat -c %Y "$root/CMakeLists.txt")"
+fi
+export SOURCE_DATE_EPOCH
 export LC_ALL=C TZ=UTC
 umask 022
 version="$(sed -n 's/^project(OrvuMember VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"

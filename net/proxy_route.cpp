@@ -1,5 +1,6 @@
 #include "net/proxy_route.h"
 
+#include "net/hosts_thread.h"
 #include "net/service_endpoints.h"
 #include "net/transfer_log.h"
 #include "net/transfer_loop.h"
@@ -20,7 +21,8 @@ std::vector<ProxyHop> ProxyRouteFor(const std::string& url) {
   const std::string setting = CurrentEndpoints().proxy;
   if (setting == "none") return {ProxyHop{"", "setting"}};
   if (!setting.empty()) return {ProxyHop{setting, "setting"}};
-  const platform::SystemProxy system = platform::SystemProxyFor(url);
+  const platform::SystemProxy system = platform::SystemProxyFor(
+      url, OnTheHostsThread::Here() ? platform::ProxyLookup::KeptOnly : platform::ProxyLookup::Full);
   const diag::Literal from =
       system.source == platform::ProxySource::Environment ? diag::Literal("environment")
                                                           : diag::Literal("system");

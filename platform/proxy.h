@@ -25,11 +25,20 @@ struct SystemProxy {
   std::vector<std::string> route{std::string()};
 };
 
-// What the settings say for `url`. Automatic configuration can take
-// seconds (discovery, fetching and running a script): call it on the
-// operation's thread, never the host's. Answers of the automatic
-// configuration are kept for a while per scheme, host and port.
-SystemProxy SystemProxyFor(const std::string& url);
+// How far an answer may go to find the proxy.
+enum class ProxyLookup {
+  // Whatever it takes: automatic configuration can take seconds
+  // (discovery, fetching and running a script), on an operation's thread.
+  Full,
+  // At once, for the host's own thread: an answer kept for the address,
+  // else the one found last for any address, else what the settings say
+  // without automatic configuration (the environment, the fixed proxy).
+  KeptOnly,
+};
+
+// What the settings say for `url`. Answers of the automatic configuration
+// are kept for a while per scheme, host and port.
+SystemProxy SystemProxyFor(const std::string& url, ProxyLookup lookup = ProxyLookup::Full);
 
 }  // namespace orvu::platform
 

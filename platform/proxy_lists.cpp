@@ -59,6 +59,7 @@ constexpr std::chrono::minutes kKeptFor{5};
 struct KeptAnswers {
   std::mutex lock;
   std::map<std::string, Kept> byOrigin;
+  std::optional<Kept> latest;
 };
 // Never destroyed: operation threads may still ask while the host's exit
 // handlers run.
@@ -172,7 +173,16 @@ std::optional<SystemProxy> KeptAnswer(const RequestTarget& target) {
 void KeepAnswer(const RequestTarget& target, const SystemProxy& answer) {
   KeptAnswers& answers = Answers();
   std::lock_guard hold(answers.lock);
-  answers.byOrigin[KeyOf(target)] = Kept{answer, std::chrono::steady_clock::now() + kKeptFor};
+  const Kept kept{answer, std::chrono::steady_clock::now() + kKeptFor};
+  answers.byOrigin[KeyOf(target)] = kept;
+  answers.latest = kept;
+}
+
+std::optional<SystemProxy> LatestKeptAnswer() {
+  KeptAnswers& answers = Answers();
+  std::lock_guard hold(answers.lock);
+  if (!answers.latest || std::chrono::steady_clock::now() >= answers.latest->until) return std::nullopt;
+  return answers.latest->answer;
 }
 
 }  // namespace orvu::platform

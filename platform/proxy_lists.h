@@ -40,6 +40,8 @@ std::vector<std::string> ProxiesForScheme(std::string_view list, std::string_vie
 
 // Answers kept for a few minutes under a request's scheme, host and port.
 std::optional<SystemProxy> KeptAnswer(const RequestTarget& target);
+// The answer kept last for any address, while it is kept.
+std::optional<SystemProxy> LatestKeptAnswer();
 void KeepAnswer(const RequestTarget& target, const SystemProxy& answer);
 
 }  // namespace orvu::platform

@@ -17,6 +17,7 @@
 #include "codec/text_convert.h"
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
+#include "platform/proxy.h"
 #include "tests/support/loopback_port.h"
 #include "tests/support/loopback_proxy.h"
 #include "tests/support/reference_services.h"
@@ -211,6 +212,25 @@ TEST_F(ProxyTest, TheDesktopsConfigurationScriptNamesTheProxies) {
   EXPECT_GE(LogLinesWith({" transfer ", "proxy=http://127.0.0.1:" + std::to_string(refusing.Port()),
                           "curl=7"}),
             1u);
+}
+
+// Work on the host's own thread (the picture download inside
+// NetSDK_GetUrl) never waits for a configuration script: it takes the
+// answer kept for the address, else the one found last, else none.
+TEST_F(ProxyTest, TheHostsThreadNeverWaitsForAConfigurationScript) {
+  const std::string script = "function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:" +
+                             std::to_string(proxy_.Port()) + "\"; }\n";
+  Services().Script(Service::Pay, "proxy.pac", ScriptedAnswer::Body(script));
+  UseDesktopSettings("[system/proxy]\nmode='auto'\nignore-hosts=[]\nautoconfig-url='" +
+                     Services().BaseUrl(Service::Pay) + "proxy.pac'\n");
+  using platform::ProxyLookup;
+  const std::vector<std::string> direct{""};
+  const std::vector<std::string> proxied{proxy_.Address()};
+  EXPECT_EQ(platform::SystemProxyFor("http://first.test/", ProxyLookup::KeptOnly).route, direct);
+  EXPECT_TRUE(Services().RequestsTo(Service::Pay, "proxy.pac").empty());
+  EXPECT_EQ(platform::SystemProxyFor("http://first.test/", ProxyLookup::Full).route, proxied);
+  EXPECT_FALSE(Services().RequestsTo(Service::Pay, "proxy.pac").empty());
+  EXPECT_EQ(platform::SystemProxyFor("https://other.test/", ProxyLookup::KeptOnly).route, proxied);
 }
 
 // The bypass lists of the environment and of the desktop: straight to the

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "diag/operation_scope.h"
+#include "net/hosts_thread.h"
 #include "net/transport.h"
 #include "workers/operation.h"
 #include "workers/operation_queue.h"
@@ -30,10 +31,11 @@ class Worker {
   // Work that an export's contract makes synchronous: it runs here, on the
   // caller's thread, with this worker's transport, beside the queue and
   // never behind a transfer of it. NetSDK_GetUrl's picture download is the
-  // only such work.
+  // only such work. It never waits for a proxy's automatic configuration.
   template <typename Work>
   auto RunOnCallersThread(diag::Literal name, Work&& work) {
     const diag::OperationScope scope(name);
+    const OnTheHostsThread hostsThread;
     return std::forward<Work>(work)(transport_);
   }
 

@@ -91,11 +91,13 @@ SystemProxy FromDesktop(const std::string& origin) {
 
 }  // namespace
 
-SystemProxy SystemProxyFor(const std::string& url) {
+SystemProxy SystemProxyFor(const std::string& url, ProxyLookup lookup) {
   const std::optional<RequestTarget> target = TargetOf(url);
   if (!target) return SystemProxy{};
   if (EnvironmentNamesAProxy()) return FromEnvironment(*target);
   if (std::optional<SystemProxy> kept = KeptAnswer(*target)) return *kept;
+  // libproxy may fetch and run a script, or look for one on the network.
+  if (lookup == ProxyLookup::KeptOnly) return LatestKeptAnswer().value_or(SystemProxy{});
   SystemProxy answer = FromDesktop(OriginUrl(*target));
   KeepAnswer(*target, answer);
   return answer;

@@ -82,7 +82,7 @@ std::optional<SystemProxy> Automatic(const RequestTarget& target, bool detect,
 
 }  // namespace
 
-SystemProxy SystemProxyFor(const std::string& url) {
+SystemProxy SystemProxyFor(const std::string& url, ProxyLookup lookup) {
   const std::optional<RequestTarget> target = TargetOf(url);
   if (!target) return SystemProxy{};
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
@@ -93,6 +93,7 @@ SystemProxy SystemProxyFor(const std::string& url) {
   const SystemProxy fixed = Route(*target, Narrow(proxies.get()), Narrow(bypass.get()));
   if (!config.fAutoDetect && !scriptAddress) return fixed;
   if (std::optional<SystemProxy> kept = KeptAnswer(*target)) return *kept;
+  if (lookup == ProxyLookup::KeptOnly) return LatestKeptAnswer().value_or(fixed);
   // A failed discovery is kept too, so that it is not waited for again soon.
   const SystemProxy answer =
       Automatic(*target, config.fAutoDetect != FALSE, scriptAddress.get()).value_or(fixed);

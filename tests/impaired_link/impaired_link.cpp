@@ -195,7 +195,8 @@ class LinkTest : public testing::LibraryTest {
             [&] { NetSDK_FB_Submit(u"on a slow link", u"link.contact@orvu.test"); });
     Services().StartSession(userId, testing::kFixedMachineId);
     Services().ForceLogout(userId);
-    Outcome("login-poll", WM_NETSDK_LOGGED_OUT, 1, kPollPeriod + kGetTimeout,
+    // One step whose transfer runs out of time says nothing: the next one tells.
+    Outcome("login-poll", WM_NETSDK_LOGGED_OUT, 1, 2 * kPollPeriod + kGetTimeout,
             [&] { NetSDK_LoginPoll(Wide(userId).c_str()); });
     Outcome("logout", WM_NETSDK_LOGGED_OUT, 0, kGetTimeout,
             [&] { NetSDK_Signout(Wide(userId).c_str()); });

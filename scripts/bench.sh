@@ -2,7 +2,8 @@
 # Builds a Release build with the benchmarks and prints their figures: the
 # codec's CPU per call, each operation next to bare libcurl, 1/7/50
 # operations in flight, what the process holds over 20,000 requests, and
-# the 64 MiB feedback upload next to curl -F.
+# the 64 MiB feedback upload next to curl -F, the exports with arguments of
+# 64 Ki to 16 Mi units and NetSDK_CleanUp with an operation stalled in flight.
 # Not part of the test suite. See bench/README.md for what the figures mean.
 #
 #   scripts/bench.sh [--quick]    (--quick: fewer samples, for a first look)
@@ -10,9 +11,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
-samples=200 rounds=20 runs=5 repetitions=5 requests=20000
+samples=200 rounds=20 runs=5 repetitions=5 requests=20000 cleanups=20
 if [ "${1:-}" = "--quick" ]; then
-  samples=40 rounds=5 runs=2 repetitions=1 requests=2000
+  samples=40 rounds=5 runs=2 repetitions=1 requests=2000 cleanups=3
 elif [ $# -gt 0 ]; then
   echo "usage: scripts/bench.sh [--quick]" >&2
   exit 2
@@ -21,7 +22,8 @@ fi
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVU_WERROR=ON \
   -DORVU_SANITIZE= -DORVU_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" -j "$(nproc)" --target orvu_bench_codec orvu_bench_requests orvu_bench_upload
+cmake --build "$build" -j "$(nproc)" --target orvu_bench_codec orvu_bench_requests orvu_bench_upload \
+  orvu_bench_shutdown
 bench="$build/bench"
 
 echo
@@ -52,3 +54,4 @@ echo
 "$bench/orvu_bench_requests" --samples "$samples" --rounds "$rounds"
 "$bench/orvu_bench_requests" --requests "$requests"
 "$bench/orvu_bench_upload" --runs "$runs"
+"$bench/orvu_bench_shutdown" --runs "$cleanups"

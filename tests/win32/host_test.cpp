@@ -11,9 +11,11 @@
 // script writes them into the Wine prefix) whose access log is FILE, and
 // only the scenario of that proxy runs (WHAT: see
 // ThroughTheProxyOfTheUsersSettings).
+#include <winsock2.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
@@ -207,25 +209,6 @@ void FeedbackWithFiles(HostContext& c) {
   ORVU_CHECK(after.size() == before.size() + 2);
   for (const auto& old : before) after.erase(std::find(after.begin(), after.end(), old));
   ORVU_CHECK(Sorted(after) == Sorted({bigBytes, smallBytes}));
-}
-
-void CleanUpWaitsForWorkInFlight(HostContext& c) {
-  HostWindow window(L"OrvuMember host - clean-up");
-  const std::wstring folder = MakeScratchFolder(L"clean-up");
-  const std::wstring file = folder + L"\\large.bin";
-  ORVU_CHECK(WriteWholeFile(file, PatternBytes(3 * 524288, 3)));
-  c.lib.Init(window.Title());
-  c.lib.FB_AddAccessory(file.c_str(), true, 1);
-  c.lib.FB_Submit(L"clean-up test", L"");
-  c.lib.Pay(L"1");
-  c.lib.CleanUp();  // while the uploads and the reward fetch may still run
-  // Clean-up returned only after the submission had ended and reported.
-  ORVU_CHECK(window.Count([](const ReceivedMessage& m) {
-               return m.number == WM_NETSDK_FEEDBACK && m.lParam == kFeedbackEnded;
-             }) == 1);
-  // And the library starts again afterwards.
-  window.Clear();
-  Session again(c, window);
 }
 
 // A field of a result text, split by the library's own accessor
@@ -498,6 +481,82 @@ long long Milliseconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
 }
 
+// A loopback socket that takes connections and never answers them.
+class SilentListener {
+ public:
+  SilentListener() {
+    WSADATA data;
+    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (socket_ == INVALID_SOCKET ||
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(socket_, 16) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() {
+    if (socket_ != INVALID_SOCKET) closesocket(socket_);
+    if (started_) WSACleanup();
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  bool started_ = false;
+  SOCKET socket_ = INVALID_SOCKET;
+  int port_ = 0;
+};
+
+// NetSDK_CleanUp with a feedback upload, a payment address and a picture
+// download that never gets an answer in flight: the download ends at
+// once, the upload finishes within the write grace, the pause before the
+// feedback's end is not waited, and nothing arrives afterwards.
+void CleanUpEndsWorkInFlightPromptly(HostContext& c) {
+  HostWindow window(L"OrvuMember host - clean-up");
+  SilentListener silent;
+  ORVU_CHECK(silent.Port() != 0);
+  const std::wstring file = MakeScratchFolder(L"clean-up") + L"\\large.bin";
+  ORVU_CHECK(WriteWholeFile(file, PatternBytes(3 * 524288, 3)));
+  c.lib.Init(window.Title());
+  c.lib.FB_AddAccessory(file.c_str(), true, 1);
+  c.lib.FB_Submit(L"clean-up test", L"");
+  c.lib.Pay(L"1");
+  std::wstring handOff = c.passportBase + L"pcuser_qqmessage?userinfo=42&http://127.0.0.1:" +
+                         std::to_wstring(silent.Port()) + L"/picture&x&nick=a";
+  std::wstring payload(NETSDK_GETURL_BUFFER_CAPACITY, L'\0');
+  std::atomic<bool> returned{false};
+  std::thread browser([&] {
+    c.lib.GetUrl(handOff.data(), payload.data());
+    returned = true;
+  });
+  std::this_thread::sleep_for(300ms);  // the download waits for its answer
+  const auto ended = [](const ReceivedMessage& m) {
+    return m.number == WM_NETSDK_FEEDBACK && m.lParam == kFeedbackEnded;
+  };
+  const std::size_t endedBefore = window.Count(ended);
+  ORVU_CHECK(!returned);
+  const auto start = std::chrono::steady_clock::now();
+  c.lib.CleanUp();
+  const auto took = std::chrono::steady_clock::now() - start;
+  browser.join();
+  std::printf("  NetSDK_CleanUp took %lld ms\n", Milliseconds(took));
+  // Well within the download's time-out (3 s in this build), with the
+  // write grace (0.4 s here) and no pause.
+  ORVU_CHECK(took < 1500ms);
+  std::this_thread::sleep_for(kQuietWait);
+  ORVU_CHECK(window.Count(ended) == endedBefore);
+  // And the library starts again afterwards.
+  window.Clear();
+  Session again(c, window);
+}
+
 // A host thread stops pumping for 6 s while the library sends to its
 // window: the send gives up, the message is lost, the operation's thread
 // goes on, and once the window pumps again the next message arrives. The
@@ -662,7 +721,7 @@ std::vector<Scenario<HostContext>> Scenarios(const HostContext& c) {
       {"poll finds the login ended", PollFindsTheLoginEnded},
       {"QQ login with picture", QqLoginWithPicture},
       {"feedback with files", FeedbackWithFiles},
-      {"clean-up with work in flight", CleanUpWaitsForWorkInFlight},
+      {"clean-up ends the work in flight promptly", CleanUpEndsWorkInFlightPromptly},
       {"a hung window loses the message, not the operation", HungWindow},
       {"the diagnostic log", DiagnosticLog},
   };

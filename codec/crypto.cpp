@@ -207,7 +207,8 @@ std::string Md5Hex(const std::string& text, const std::string& secret) {
   return hex;
 }
 
-bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std::string& output) {
+bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std::string& output,
+                const KeepGoing& keepGoing) {
   const std::optional<PublicKeyCache::Encryptor> encryptor = KeyCache().ContextFor(modulusText);
   if (!encryptor) {
     ERR_clear_error();
@@ -216,7 +217,12 @@ bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std
   const std::size_t k = encryptor->size;
   const std::size_t chunkLength = k - kPkcs1Overhead;
   const std::string bytes = WideToUtf8(plaintext);
-  for (std::size_t start = 0; start < bytes.size(); start += chunkLength) {
+  // Asked once every so many chunks (about a millisecond of work).
+  constexpr std::size_t kChunksBetweenAsks = 128;
+  for (std::size_t start = 0, chunk = 0; start < bytes.size(); start += chunkLength, ++chunk) {
+    if (keepGoing && chunk % kChunksBetweenAsks == kChunksBetweenAsks - 1 && !keepGoing()) {
+      return false;
+    }
     const std::size_t length = std::min(chunkLength, bytes.size() - start);
     std::string cipher(k, '\0');
     std::size_t written = cipher.size();

@@ -4,6 +4,7 @@
 #define ORVU_CODEC_CRYPTO_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "codec/text_convert.h"
@@ -24,9 +25,15 @@ std::string Md5Hex(const std::string& text);
 // The same over `text` up to its first zero byte followed directly by
 // `secret`, digested in place: the secret is never copied.
 std::string Md5Hex(const std::string& text, const std::string& secret);
+// Asked now and then during a long computation whether it is still
+// wanted; false ends it there, unfinished.
+using KeepGoing = std::function<bool()>;
+
 // PKCS #1 v1.5 encryption of the UTF-8 form, chunked at k - 11 bytes;
-// appends the ciphertext chunks to `output`.
-bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std::string& output);
+// appends the ciphertext chunks to `output`. False, with the chunks made
+// so far in `output`, when a chunk fails or `keepGoing` says no.
+bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std::string& output,
+                const KeepGoing& keepGoing = {});
 // Standard Base64 on one line.
 std::string Base64Encode(const std::string& bytes);
 

@@ -61,6 +61,11 @@ void TransferEnd::EndAll(Clock::time_point writesUntil) {
   ended_.notify_all();
 }
 
+bool TransferEnd::Ending() {
+  std::lock_guard guard(lock_);
+  return ending_;
+}
+
 bool TransferEnd::PauseUnlessEnded(std::chrono::milliseconds duration) {
   std::unique_lock guard(lock_);
   return !ended_.wait_for(guard, duration, [this] { return ending_; });

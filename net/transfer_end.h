@@ -30,6 +30,8 @@ class TransferEnd {
   void EndAll(Clock::time_point writesUntil);
   // Waits for `duration`, or less once EndAll has been called; false then.
   bool PauseUnlessEnded(std::chrono::milliseconds duration);
+  // EndAll has been called: reads end at once.
+  bool Ending();
 
  private:
   // The loop that performs each transfer (net/transfer_loop.h), the one

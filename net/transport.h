@@ -79,6 +79,9 @@ class Transport {
   // `writesUntil` has come. Ends a transfer in a name look-up or a connect
   // as promptly as one that waits for an answer.
   void EndTransfers(TransferEnd::Clock::time_point writesUntil) { end_.EndAll(writesUntil); }
+  // EndTransfers has been called: a read would fail at once, so work done
+  // only to send one (an encryption) may stop.
+  bool ReadsEnded() const { return end_.Ending(); }
   // Waits for `duration`, or less once EndTransfers has been called; false then.
   bool PauseUnlessEnded(std::chrono::milliseconds duration) const {
     return end_.PauseUnlessEnded(duration);

@@ -152,6 +152,21 @@ TEST(RsaEncryptTest, UnusableModulusFailsWithoutOutput) {
   }
 }
 
+TEST(RsaEncryptTest, AnEncryptionNoLongerWantedEndsUnfinished) {
+  const WideString longText(117 * 1000, u'7');  // a thousand chunks
+  const std::string modulus = GetModulusText();
+  std::string output;
+  int asked = 0;
+  EXPECT_FALSE(RsaEncrypt(longText, modulus, output, [&] { return ++asked < 2; }));
+  EXPECT_EQ(asked, 2);
+  // Only the chunks made before the second question; each is k bytes.
+  EXPECT_LT(output.size(), 128u * 1000 / 2);
+  EXPECT_EQ(output.size() % 128, 0u);
+  std::string whole;
+  EXPECT_TRUE(RsaEncrypt(longText, modulus, whole, [] { return true; }));
+  EXPECT_EQ(whole.size(), 128u * 1000);
+}
+
 TEST(Base64EncodeTest, StandardAlphabetPaddedOnOneLine) {
   struct Case {
     std::string bytes;

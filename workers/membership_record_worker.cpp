@@ -15,17 +15,21 @@ std::string ServiceBase(RecordForm::Service service) {
   return service == RecordForm::Service::Pay ? endpoints.payBase : endpoints.readerBase;
 }
 
-std::string RecordQuery(const RecordForm& form, const std::string& userId) {
+std::string RecordQuery(const RecordForm& form, const std::string& userId,
+                        const Transport& transport) {
   RequestQuery query;
   query.Field("userid", userId).Field("mid", GetMachineId());
   if (form.sendsLogType) query.Field("log_type", "1");
   // The modulus is rebuilt for every request. A form that is not whole
   // goes as it is: the service turns it away as one it cannot decrypt.
-  return query.Encrypted(form.signingKey, GetModulusText()).text;
+  // The clean-up ends a long encryption too: its request would not go.
+  return query
+      .Encrypted(form.signingKey, GetModulusText(), [&transport] { return !transport.ReadsEnded(); })
+      .text;
 }
 
 Outcomes FetchRecord(Transport& transport, const RecordForm& form, const std::string& userId) {
-  const Answer answer = transport.Get(ServiceBase(form.service) + form.path + RecordQuery(form, userId));
+  const Answer answer = transport.Get(ServiceBase(form.service) + form.path + RecordQuery(form, userId, transport));
   Outcomes outcomes;
   if (answer.result != TransferResult::Ok) {
     AppendTransferFailure(answer, outcomes);

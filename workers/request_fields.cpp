@@ -61,10 +61,11 @@ std::string SignParams(std::string params, SigningKey key) {
   return "flag=" + Md5Hex(AnsiToUtf8(params), signingText);
 }
 
-EncryptedForm EncryptSignedText(const std::string& signedText, const std::string& modulusText) {
+EncryptedForm EncryptSignedText(const std::string& signedText, const std::string& modulusText,
+                                const KeepGoing& keepGoing) {
   std::string cipher;
   // A failure leaves the chunks encrypted before it in `cipher`.
-  const bool whole = RsaEncrypt(AnsiToWide(signedText), modulusText, cipher);
+  const bool whole = RsaEncrypt(AnsiToWide(signedText), modulusText, cipher, keepGoing);
   return {EscapePlusSigns(Base64Encode(cipher)), whole};
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "codec/crypto.h"
+
 namespace orvu {
 
 // Which signing text a request is signed with. The plain text is rebuilt
@@ -47,8 +49,10 @@ struct EncryptedForm {
   // operation that sends it decides what to do with such a form.
   bool whole = true;
 };
+// `keepGoing` may end a long encryption unfinished (see RsaEncrypt).
 [[nodiscard]] EncryptedForm EncryptSignedText(const std::string& signedText,
-                                              const std::string& modulusText);
+                                              const std::string& modulusText,
+                                              const KeepGoing& keepGoing = {});
 // A Base64 text made safe for a query: every "+" written as "%2B".
 std::string EscapePlusSigns(std::string base64);
 

@@ -30,8 +30,9 @@ class RequestQuery {
   // The fields followed by their signature.
   std::string Signed(SigningKey key) const { return params_ + SignParams(params_, key); }
   // The signed text, encrypted under `modulusText`; see EncryptSignedText.
-  [[nodiscard]] EncryptedForm Encrypted(SigningKey key, const std::string& modulusText) const {
-    return EncryptSignedText(Signed(key), modulusText);
+  [[nodiscard]] EncryptedForm Encrypted(SigningKey key, const std::string& modulusText,
+                                        const KeepGoing& keepGoing = {}) const {
+    return EncryptSignedText(Signed(key), modulusText, keepGoing);
   }
 
  private:

@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     NetHost_PumpMessages(window, 100);
   }
   if (g_outcome == Outcome::Waiting) std::fprintf(stderr, "login failed: no answer within 40 s\n");
-  // NetSDK_CleanUp waits for the library's threads, which may be sending to
-  // this window: keep the window answering while it runs.
+  // NetSDK_CleanUp sends nothing once it has begun, but a message whose send
+  // began just before waits for this window: keep it answering meanwhile.
   std::atomic<bool> cleanedUp{false};
   std::thread cleanUp([&] {
     NetSDK_CleanUp();

@@ -84,11 +84,6 @@ Answer Transport::GetAnyStatus(const std::string& url) {
   return Collect(end_, TransferKind::Read, url, /*onlyStatus200=*/false);
 }
 
-TransferResult Transport::GetStreamed(const std::string& url, const PieceSink& sink) {
-  return PerformGet(end_, TransferKind::Read, url, kMaxAnswerBytes,
-                    [&sink](CURL*, std::string_view piece) { return sink(piece); });
-}
-
 TransferResult Transport::Download(const std::string& url, const PieceSink& sink,
                                    std::size_t maxBytes) {
   long status = 0;

@@ -55,9 +55,6 @@ class Transport {
   Answer Get(const std::string& url, TransferKind kind = TransferKind::Read);
   // Every piece is kept whatever the status; result Ok whatever it is.
   Answer GetAnyStatus(const std::string& url);
-  // Every piece goes to `sink` as it arrives, whatever the status; a sink
-  // that returns false cuts the transfer short.
-  TransferResult GetStreamed(const std::string& url, const PieceSink& sink);
   // A file's bytes: only a 200 answer's pieces go to `sink`, at most
   // `maxBytes` in all. Another status or more bytes end the transfer as
   // Failed, and so does a body-less answer other than 200.

@@ -6,9 +6,12 @@
 #include "codec/crypto.h"
 #include "workers/machine_identity.h"
 #include "workers/request_fields.h"
+#include "net/easy_handle.h"
 #include "net/network_library.h"
 #include "net/transport.h"
 #include "net/service_endpoints.h"
+#include "net/transfer_options.h"
+#include "net/url_text.h"
 #include "platform/test_control.h"
 #include "sdk/manager.h"
 #include "services/account_picture.h"
@@ -26,16 +29,22 @@ using testing::Service;
 using testing::SignatureVerdict;
 
 
-// The library's transport with every piece kept as it arrived.
+// A GET with the library's own transfer options on a handle of its own,
+// every piece kept as it arrived, whatever the status.
 class PieceRecorder {
  public:
   std::int16_t Get(const std::string& base, const std::string& rest) {
     pieces.clear();
-    const TransferResult result = transport_.GetStreamed(base + rest, [this](std::string_view piece) {
+    EasyHandle handle(curl_easy_init());
+    if (!handle) return testing::TransferCode(TransferResult::Failed);
+    const std::string url = EscapeForTransport(base + rest);
+    TransferGuard guard([this](std::string_view piece) {
       pieces.emplace_back(piece);
       return true;
     });
-    return testing::TransferCode(result);
+    ApplyTransferOptions(handle.get(), url, Transport::kGetTimeout, guard);
+    curl_easy_setopt(handle.get(), CURLOPT_PROXY, "");  // the services on loopback, never a proxy
+    return testing::TransferCode(ResultOf(curl_easy_perform(handle.get())));
   }
   std::string Body() const {
     std::string body;
@@ -43,9 +52,6 @@ class PieceRecorder {
     return body;
   }
   std::vector<std::string> pieces;
-
- private:
-  Transport transport_;
 };
 
 class HarnessTest : public ::testing::Test {

@@ -39,12 +39,24 @@ TEST(ProxyListsTest, ARequestAddressGivesItsSchemeHostAndPort) {
   EXPECT_EQ(OriginUrl(Target("http://[::1]:9/x?q")), "http://[::1]:9/");
 }
 
+// Whether a list names a request's address, for either kind of list.
+struct BypassCase {
+  const char* list;
+  const char* url;
+  bool bypassed;
+};
+
+template <std::size_t N>
+void ExpectBypassed(bool (*inList)(std::string_view, const RequestTarget&),
+                    const BypassCase (&cases)[N]) {
+  for (const BypassCase& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " / " + c.url);
+    EXPECT_EQ(inList(c.list, Target(c.url)), c.bypassed);
+  }
+}
+
 TEST(ProxyListsTest, NoProxyMatchesAHostAndTheNamesUnderIt) {
-  const struct {
-    const char* list;
-    const char* url;
-    bool bypassed;
-  } cases[] = {
+  const BypassCase cases[] = {
       {"example.test", "http://example.test/", true},
       {"example.test", "http://api.example.test/", true},
       {"example.test", "http://badexample.test/", false},
@@ -56,18 +68,11 @@ TEST(ProxyListsTest, NoProxyMatchesAHostAndTheNamesUnderIt) {
       {"[::1]", "http://[::1]:80/", true},
       {"", "http://example.test/", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.list) + " / " + c.url);
-    EXPECT_EQ(InNoProxyList(c.list, Target(c.url)), c.bypassed);
-  }
+  ExpectBypassed(&InNoProxyList, cases);
 }
 
 TEST(ProxyListsTest, TheWindowsBypassListTakesPatternsAndLocalNames) {
-  const struct {
-    const char* list;
-    const char* url;
-    bool bypassed;
-  } cases[] = {
+  const BypassCase cases[] = {
       {"<local>", "http://intranet/", true},
       {"<local>", "http://intranet.example.test/", false},
       {"<local>", "http://[::1]/", false},
@@ -82,10 +87,7 @@ TEST(ProxyListsTest, TheWindowsBypassListTakesPatternsAndLocalNames) {
       {"https://secure.test", "http://secure.test/", false},
       {"a.test, b.test", "http://b.test/", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.list) + " / " + c.url);
-    EXPECT_EQ(InBypassList(c.list, Target(c.url)), c.bypassed);
-  }
+  ExpectBypassed(&InBypassList, cases);
 }
 
 TEST(ProxyListsTest, AWindowsProxyListGivesTheProxiesOfTheSchemeInOrder) {

@@ -144,7 +144,15 @@ class ProxyTest : public testing::LibraryTest {
         testing::CountStartingWith(requests, "POST " + Services().BaseUrl(Service::Pay))};
   }
 
-  void ExpectNothingThroughTheProxy(const std::string& from) {
+  void NameTheProxyInTheEnvironment() {
+    Set("http_proxy", proxy_.Address());
+    Set("https_proxy", proxy_.Address());
+  }
+
+  // Every kind of request, and the proxy the log names for the login:
+  // none (straight to the service) or ours, taken from `from`.
+  void EveryKindOfRequestGoesStraight(const std::string& from) {
+    RunEveryKindOfRequest();
     EXPECT_TRUE(proxy_.Requests().empty());
     EXPECT_GE(LogLinesWith({" transfer ", "path=/passport/officeuser_login ", "proxy=direct",
                             "proxy-from=" + from, "status=200"}),
@@ -152,7 +160,8 @@ class ProxyTest : public testing::LibraryTest {
         << ReadLog();
   }
 
-  void ExpectEverythingThroughTheProxy(const std::string& from) {
+  void EveryKindOfRequestGoesThroughTheProxy(const std::string& from) {
+    RunEveryKindOfRequest();
     const Carried carried = CarriedByProxy();
     EXPECT_GE(carried.tunnels, 2u);     // the login's key request and the login
     EXPECT_GE(carried.readerGets, 1u);  // the user record
@@ -174,23 +183,19 @@ class ProxyTest : public testing::LibraryTest {
 
 TEST_F(ProxyTest, TheBuildsSettingNamesTheProxy) {
   Start(proxy_.Address());
-  RunEveryKindOfRequest();
-  ExpectEverythingThroughTheProxy("setting");
+  EveryKindOfRequestGoesThroughTheProxy("setting");
 }
 
 TEST_F(ProxyTest, TheEnvironmentNamesTheProxy) {
-  Set("http_proxy", proxy_.Address());
-  Set("https_proxy", proxy_.Address());
+  NameTheProxyInTheEnvironment();
   Start("");
-  RunEveryKindOfRequest();
-  ExpectEverythingThroughTheProxy("environment");
+  EveryKindOfRequestGoesThroughTheProxy("environment");
 }
 
 TEST_F(ProxyTest, TheDesktopSettingsNameTheProxy) {
   UseDesktopSettings(ManualDesktopProxy(proxy_.Port()));
   Start("");
-  RunEveryKindOfRequest();
-  ExpectEverythingThroughTheProxy("system");
+  EveryKindOfRequestGoesThroughTheProxy("system");
 }
 
 // The script names a proxy that refuses first: the next one on its list
@@ -207,8 +212,7 @@ TEST_F(ProxyTest, TheDesktopsConfigurationScriptNamesTheProxies) {
   UseDesktopSettings("[system/proxy]\nmode='auto'\nignore-hosts=[]\nautoconfig-url='" +
                      Services().BaseUrl(Service::Pay) + "proxy.pac'\n");
   Start("");
-  RunEveryKindOfRequest();
-  ExpectEverythingThroughTheProxy("system");
+  EveryKindOfRequestGoesThroughTheProxy("system");
   EXPECT_GE(LogLinesWith({" transfer ", "proxy=http://127.0.0.1:" + std::to_string(refusing.Port()),
                           "curl=7"}),
             1u);
@@ -236,27 +240,22 @@ TEST_F(ProxyTest, TheHostsThreadNeverWaitsForAConfigurationScript) {
 // The bypass lists of the environment and of the desktop: straight to the
 // services, nothing through the proxy.
 TEST_F(ProxyTest, AnAddressOnTheEnvironmentsBypassListGoesStraightToTheService) {
-  Set("http_proxy", proxy_.Address());
-  Set("https_proxy", proxy_.Address());
+  NameTheProxyInTheEnvironment();
   Set("no_proxy", "localhost, .127.0.0.1");
   Start("");
-  RunEveryKindOfRequest();
-  ExpectNothingThroughTheProxy("environment");
+  EveryKindOfRequestGoesStraight("environment");
 }
 
 TEST_F(ProxyTest, AnAddressOnTheDesktopsBypassListGoesStraightToTheService) {
   UseDesktopSettings(ManualDesktopProxy(proxy_.Port(), "'localhost', '127.0.0.1'"));
   Start("");
-  RunEveryKindOfRequest();
-  ExpectNothingThroughTheProxy("system");
+  EveryKindOfRequestGoesStraight("system");
 }
 
 TEST_F(ProxyTest, TheSettingNoneGoesStraightWhateverTheEnvironmentSays) {
-  Set("http_proxy", proxy_.Address());
-  Set("https_proxy", proxy_.Address());
+  NameTheProxyInTheEnvironment();
   Start("none");
-  RunEveryKindOfRequest();
-  ExpectNothingThroughTheProxy("setting");
+  EveryKindOfRequestGoesStraight("setting");
 }
 
 // A proxy that cannot be reached is the operation's transport failure, and

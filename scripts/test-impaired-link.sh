@@ -11,7 +11,11 @@
 # (delay and jitter; this kernel has no netem) - tap - bridge - services
 # veth. nftables drops 3% of the packets each way in the services'
 # namespace, and cuts the link in the client's. Only addresses inside
-# these namespaces are used; everything is removed at the end. Skipped,
+# these namespaces are used. A fourth namespace has only loopback and a
+# resolver there that reads queries and never answers
+# (/etc/netns/NAME/resolv.conf, which `ip netns exec` puts in place of
+# /etc/resolv.conf): the clean-up with transfers stalled in their name
+# look-up. Everything is removed at the end. Skipped,
 # with a line saying so, where the kernel refuses namespaces.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,7 +24,7 @@ program="$build/tests/impaired_link"
 [ -x "$program" ] || { echo "impaired link: $program is not built" >&2; exit 1; }
 
 tag="orvu-link-$$"
-mid="$tag-mid" cli="$tag-cli" srv="$tag-srv"
+mid="$tag-mid" cli="$tag-cli" srv="$tag-srv" dns="$tag-dns"
 work="$(mktemp -d /tmp/orvu-link-XXXXXX)"
 logs="$build/impaired-link"  # the programs' output, kept for a look afterwards
 rm -rf "$logs"
@@ -28,11 +32,14 @@ mkdir -p "$logs"
 cli_address=10.199.27.1 srv_address=10.199.27.2
 
 made=()
+netns_folder_made=
 cleanup() {
   for ns in "${made[@]}"; do
     for pid in $(ip netns pids "$ns" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   done
   for ns in "${made[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
+  rm -rf "/etc/netns/$dns"
+  [ -z "$netns_folder_made" ] || rmdir /etc/netns 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -48,7 +55,7 @@ for tool in vde_switch wirefilter nft openssl; do
 done
 
 echo "== impaired link: namespaces and the link"
-for ns in "$mid" "$cli" "$srv"; do
+for ns in "$mid" "$cli" "$srv" "$dns"; do
   ip netns add "$ns"
   made+=("$ns")
   ip -n "$ns" link set lo up
@@ -129,6 +136,28 @@ run() {  # name, gtest filter: the program in the client's namespace, bounded in
     timeout 300 "$program" --gtest_filter="$2" >"$logs/$1.log" 2>&1
 }
 
+# The silent resolver: every name asked goes to a log, no answer goes back.
+# The look-up's own time-out (30 s, one attempt) is far beyond the clean-up's.
+[ -d /etc/netns ] || netns_folder_made=yes
+mkdir -p "/etc/netns/$dns"
+printf 'nameserver 127.0.0.1\noptions timeout:30 attempts:1\n' >"/etc/netns/$dns/resolv.conf"
+ip netns exec "$dns" setsid -f python3 -c '
+import socket, sys
+listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+listener.bind(("127.0.0.1", 53))
+print("listening", flush=True)
+while True:
+    query, _ = listener.recvfrom(4096)
+    labels, at = [], 12
+    while at < len(query) and query[at]:
+        labels.append(query[at + 1:at + 1 + query[at]].decode(errors="replace"))
+        at += 1 + query[at]
+    with open(sys.argv[1], "a") as log:
+        log.write(".".join(labels) + "\n")
+' "$work/resolver.log" </dev/null >"$work/resolver.out" 2>&1
+for _ in $(seq 50); do grep -q listening "$work/resolver.out" 2>/dev/null && break; sleep 0.1; done
+grep -q listening "$work/resolver.out" || { cat "$work/resolver.out" >&2; echo "impaired link: the silent resolver did not start" >&2; exit 1; }
+
 echo "== impaired link: every kind of operation, on loopback and on the slow lossy link"
 status=0
 run loopback 'LinkTest.EveryKindOfOperationOnLoopback' & loopback_pid=$!
@@ -137,7 +166,12 @@ wait "$loopback_pid" || status=1
 echo "== impaired link: a link cut mid-answer, and the clean-up with transfers in flight"
 run cut 'LinkTest.ALinkCutMidAnswerEndsEachOperationWithinItsTimeOut' || status=1
 run clean-up 'LinkTest.CleanUpOnACutLinkIsAsPromptAsOnLoopback' || status=1
-for log in loopback slow cut clean-up; do
+echo "== impaired link: the clean-up with transfers stalled in their name look-up"
+ip netns exec "$dns" env ORVU_LINK_UNRESOLVED_NAME=members.orvu-lookup.test \
+  ORVU_LINK_RESOLVER_LOG="$work/resolver.log" \
+  timeout 300 "$program" --gtest_filter='LinkTest.CleanUpEndsTransfersStalledInTheirNameLookUp' \
+  >"$logs/look-up.log" 2>&1 || status=1
+for log in loopback slow cut clean-up look-up; do
   grep -E '^(outcome:|\[  FAILED|.*Failure$)' "$logs/$log.log" || true
   if grep -q '^\[  FAILED' "$logs/$log.log" || ! grep -q '^\[  PASSED' "$logs/$log.log"; then
     cat "$logs/$log.log"
@@ -158,7 +192,7 @@ for op, by_link in times.items():
     print("%-22s%12s%13s" % (op, by_link.get("loopback", "-"), by_link.get("impaired", "-")))
 EOF
 passed=0 failed=0
-for log in loopback slow cut clean-up; do
+for log in loopback slow cut clean-up look-up; do
   if grep -q '^\[  PASSED' "$logs/$log.log" && ! grep -q '^\[  FAILED' "$logs/$log.log"; then
     passed=$((passed + 1))
   else

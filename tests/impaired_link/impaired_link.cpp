@@ -9,6 +9,12 @@
 //                              the development CA that names the address
 //   ORVU_LINK_CUT, ORVU_LINK_MEND  shell commands that cut and mend the link
 //
+// and, for a run in a namespace whose resolver reads queries and never
+// answers (the stage makes it beside the link):
+//
+//   ORVU_LINK_UNRESOLVED_NAME  a name only that resolver could resolve
+//   ORVU_LINK_RESOLVER_LOG     the file where it writes each name asked
+//
 // Without them only the loopback cases run. Each operation's time is
 // printed as "timing: link=... op=... ms=...".
 #include <gtest/gtest.h>
@@ -25,8 +31,11 @@
 #include <vector>
 
 #include "codec/text_convert.h"
+#include "net/service_endpoints.h"
+#include "net/transfer_end.h"
 #include "orvumember/netsdk.h"
 #include "platform/test_control.h"
+#include "sdk/manager.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/scratch_folder.h"
@@ -56,6 +65,7 @@ std::string Variable(const char* name) {
   return value == nullptr ? std::string() : value;
 }
 bool ImpairedLinkGiven() { return !Variable("ORVU_LINK_SERVICES_NETNS").empty(); }
+bool SilentResolverGiven() { return !Variable("ORVU_LINK_UNRESOLVED_NAME").empty(); }
 
 std::u16string Wide(const std::string& text) { return Utf8ToWide(text); }
 
@@ -321,6 +331,71 @@ TEST_F(LinkTest, CleanUpOnACutLinkIsAsPromptAsOnLoopback) {
     LibraryTest::TearDown();
   }
   EXPECT_LE(took[1], took[0] + 1000ms) << ToMs(took[1]) << " ms against " << ToMs(took[0]) << " ms";
+}
+
+// Waits until the silent resolver has been asked for `name`: the transfers
+// are then in their name look-up.
+bool ResolverAsked(const std::string& name, Clock::duration limit) {
+  const Clock::time_point until = Clock::now() + limit;
+  while (Clock::now() < until) {
+    std::ifstream log(Variable("ORVU_LINK_RESOLVER_LOG"));
+    for (std::string line; std::getline(log, line);) {
+      if (line.find(name) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// A read and an upload whose services' names wait on a resolver that never
+// answers: the clean-up ends the read at once and the upload at the end of
+// its grace, long before the look-up's own time-out, and the host hears
+// nothing of either. The library's times are not divided here, so that a
+// clean-up that waited for the look-up or a time-out shows.
+TEST_F(LinkTest, CleanUpEndsTransfersStalledInTheirNameLookUp) {
+  if (!SilentResolverGiven()) GTEST_SKIP() << "no silent resolver (scripts/test-impaired-link.sh)";
+  const std::string name = Variable("ORVU_LINK_UNRESOLVED_NAME");
+  const struct {
+    const char* op;
+    TransferKind kind;
+    std::function<void()> start;
+  } rows[] = {
+      {"clean-up-in-look-up-read", TransferKind::Read, [] { NetSDK_GetUserInfo(u"1001"); }},
+      {"clean-up-in-look-up-write", TransferKind::Write,
+       [] { NetSDK_FB_Submit(u"stalled in its look-up", u"lookup@orvu.test"); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.op);
+    initLibrary_ = false;
+    LibraryTest::SetUp();
+    InitLibrary();
+    ASSERT_TRUE(SettleStartup(kGetTimeout + kSlack));
+    ServiceEndpoints endpoints = Services().Endpoints();
+    const auto renamed = [&](const std::string& base) {
+      const std::size_t host = base.find("://") + 3;
+      return base.substr(0, host) + name + base.substr(base.find(':', host));
+    };
+    endpoints.readerBase = renamed(endpoints.readerBase);
+    endpoints.payBase = renamed(endpoints.payBase);
+    OverrideEndpointsForTesting(endpoints);
+    std::ofstream(Variable("ORVU_LINK_RESOLVER_LOG"), std::ios::trunc).flush();
+    row.start();
+    ASSERT_TRUE(ResolverAsked(name, kSlack)) << "the look-up of " << name << " never began";
+    std::this_thread::sleep_for(200ms);
+    const std::size_t heardBefore = Host().Messages().size();
+
+    const Clock::time_point started = Clock::now();
+    NetSDK_CleanUp();
+    const Clock::duration took = Clock::now() - started;
+    Report(row.op, took);
+    const auto grace = row.kind == TransferKind::Write ? CNet_Manager::kWriteGrace : 0ms;
+    // Far short of the resolver's own time-out (30 s) and a GET's (15 s).
+    EXPECT_GE(took, grace);
+    EXPECT_LT(took, grace + 500ms) << ToMs(took) << " ms";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Host().Messages().size(), heardBefore) << "a message reached the host after the clean-up";
+    LibraryTest::TearDown();
+  }
 }
 
 }  // namespace

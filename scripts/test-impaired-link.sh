@@ -187,9 +187,9 @@ for path in sys.argv[1:]:
         found = re.match(r"timing: link=(\S+) op=(\S+) ms=(\d+)", line)
         if found:
             times.setdefault(found[2], {})[found[1]] = found[3]
-print("%-22s%12s%13s" % ("operation", "loopback ms", "impaired ms"))
+print("%-28s%12s%13s" % ("operation", "loopback ms", "impaired ms"))
 for op, by_link in times.items():
-    print("%-22s%12s%13s" % (op, by_link.get("loopback", "-"), by_link.get("impaired", "-")))
+    print("%-28s%12s%13s" % (op, by_link.get("loopback", "-"), by_link.get("impaired", "-")))
 EOF
 passed=0 failed=0
 for log in loopback slow cut clean-up look-up; do

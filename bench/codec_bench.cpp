@@ -7,6 +7,7 @@
 
 #include "codec/crypto.h"
 #include "workers/machine_identity.h"
+#include "workers/machine_identity_parts.h"
 #include "workers/request_query.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "workers/machine_identity.h"
+#include "workers/machine_identity_parts.h"
 #include "tests/support/scoped_registry.h"
 
 namespace orvu {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "codec/crypto.h"
+#include "workers/machine_identity_parts.h"
 #include "platform/adapters.h"
 #include "platform/registry.h"
 

@@ -6,9 +6,7 @@
 
 namespace orvu {
 
-std::string GetOsText();        // "os" under HKCU\Software\Devazed, default "Windows7"
-bool IsPhysicalAdapter(const std::string& adapterName);
-std::string GetMachineId();     // 32 lower-case hex digits
+std::string GetMachineId();  // 32 lower-case hex digits
 
 // What the machine identifier is derived from (support cases show it).
 struct MachineIdentity {

@@ -14,6 +14,7 @@
 
 #include "codec/crypto.h"
 #include "workers/machine_identity.h"
+#include "workers/machine_identity_parts.h"
 #include "host_window.h"
 #include "platform/adapters.h"
 #include "platform/code_pages.h"

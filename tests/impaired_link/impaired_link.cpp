@@ -239,14 +239,18 @@ TEST_F(LinkTest, ALinkCutMidAnswerEndsEachOperationWithinItsTimeOut) {
   const std::string userId = Services().AddAccount("cut.member@orvu.test", "Cut-Pass-1");
   SetCurrentUserId("earlier-user");
 
-  const auto halves = [](const std::string& whole) {
+  const auto halves = [](const std::string& whole, std::chrono::milliseconds gap) {
     return ScriptedAnswer::Pieces({whole.substr(0, whole.size() / 2), whole.substr(whole.size() / 2)},
-                                  4000ms);
+                                  gap);
   };
-  Services().Script(Service::Passport, "officeuser_login", halves("0&" + userId + "&Cut&cut.member@orvu.test&"));
-  Services().Script(Service::Reader, "readeruser_getuserinfo", halves("{\"code\":0,\"data\":{}}"));
-  Services().Script(Service::Pay, "V2/getuserinfo", halves("{\"code\":0,\"data\":{}}"));
-  Services().Script(Service::Pay, "userfeedback", halves("1"));
+  // The GETs' second halves would come later than their time-out: however
+  // long the lossy link takes to carry all four requests before the cut,
+  // no GET can have its whole answer by then.
+  const auto getHalves = [&](const std::string& whole) { return halves(whole, 2 * kGetTimeout); };
+  Services().Script(Service::Passport, "officeuser_login", getHalves("0&" + userId + "&Cut&cut.member@orvu.test&"));
+  Services().Script(Service::Reader, "readeruser_getuserinfo", getHalves("{\"code\":0,\"data\":{}}"));
+  Services().Script(Service::Pay, "V2/getuserinfo", getHalves("{\"code\":0,\"data\":{}}"));
+  Services().Script(Service::Pay, "userfeedback", halves("1", 4000ms));
   const testing::ScratchFolder folder("orvu-link-cut");
   const std::filesystem::path attachment = folder.Path() / "cut.txt";
   std::ofstream(attachment) << "cut";
@@ -290,7 +294,7 @@ TEST_F(LinkTest, ALinkCutMidAnswerEndsEachOperationWithinItsTimeOut) {
   // The reward fetch of a new start-up cut mid-answer: the list stays the
   // earlier one, whole.
   NetSDK_CleanUp();
-  Services().Script(Service::Pay, "getRewardVipInfo", halves(std::string(400, 'x')));
+  Services().Script(Service::Pay, "getRewardVipInfo", getHalves(std::string(400, 'x')));
   Host().Clear();
   InitLibrary();
   ASSERT_FALSE(Services().WaitForRequestsTo(Service::Pay, "getRewardVipInfo", 1, kGetTimeout).empty());

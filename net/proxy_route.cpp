@@ -1,6 +1,7 @@
 #include "net/proxy_route.h"
 
 #include "net/hosts_thread.h"
+#include "net/proxy_discovery.h"
 #include "net/service_endpoints.h"
 #include "net/transfer_log.h"
 #include "net/transfer_loop.h"
@@ -17,12 +18,17 @@ bool Unreached(CURLcode code) {
 
 }  // namespace
 
-std::vector<ProxyHop> ProxyRouteFor(const std::string& url) {
+std::optional<std::vector<ProxyHop>> ProxyRouteFor(TransferEnd& end, TransferKind kind,
+                                                   const std::string& url,
+                                                   std::chrono::steady_clock::time_point deadline) {
   const std::string setting = CurrentEndpoints().proxy;
-  if (setting == "none") return {ProxyHop{"", "setting"}};
-  if (!setting.empty()) return {ProxyHop{setting, "setting"}};
-  const platform::SystemProxy system = platform::SystemProxyFor(
-      url, OnTheHostsThread::Here() ? platform::ProxyLookup::KeptOnly : platform::ProxyLookup::Full);
+  if (setting == "none") return std::vector{ProxyHop{"", "setting"}};
+  if (!setting.empty()) return std::vector{ProxyHop{setting, "setting"}};
+  const std::optional<platform::SystemProxy> found =
+      OnTheHostsThread::Here() ? platform::SystemProxyFor(url, platform::ProxyLookup::KeptOnly)
+                               : DiscoverProxy(end, kind, url, deadline);
+  if (!found) return std::nullopt;
+  const platform::SystemProxy& system = *found;
   const diag::Literal from =
       system.source == platform::ProxySource::Environment ? diag::Literal("environment")
                                                           : diag::Literal("system");
@@ -36,7 +42,13 @@ CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::
                        const std::string& url, std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + platform::Scaled(timeout);
-  const std::vector<ProxyHop> hops = ProxyRouteFor(url);
+  const std::optional<std::vector<ProxyHop>> route = ProxyRouteFor(end, kind, url, deadline);
+  if (!route) {
+    // Ended while the settings were still being read, as a transfer ends.
+    const std::optional<Clock::time_point> endsAt = end.EndOf(kind);
+    return endsAt && Clock::now() >= *endsAt ? CURLE_ABORTED_BY_CALLBACK : CURLE_OPERATION_TIMEDOUT;
+  }
+  const std::vector<ProxyHop>& hops = *route;
   CURLcode code = CURLE_COULDNT_CONNECT;
   for (std::size_t i = 0; i < hops.size(); ++i) {
     // The settings' answer (a discovery, a script) took its share too.

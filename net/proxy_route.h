@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,13 @@ struct ProxyHop {
   diag::Literal from = "system";  // "setting", "environment" or "system"
 };
 
-// The hops to try for `url`, in order; never empty.
-std::vector<ProxyHop> ProxyRouteFor(const std::string& url);
+// The hops to try for `url`, in order; never empty. An automatic
+// configuration is waited for until `deadline` or until `end` ends
+// transfers of `kind`: nullopt then. The host's thread never waits: it
+// takes what is known at once.
+std::optional<std::vector<ProxyHop>> ProxyRouteFor(TransferEnd& end, TransferKind kind,
+                                                   const std::string& url,
+                                                   std::chrono::steady_clock::time_point deadline);
 
 // Performs the transfer set up on `handle` (through `end`, which may end
 // it first) via each hop in turn for as long as the one before could not

@@ -51,14 +51,30 @@ CURLcode TransferLoop::Perform(TransferEnd& end, CURL* easy, TransferKind kind) 
 }
 
 void TransferEnd::EndAll(Clock::time_point writesUntil) {
+  std::vector<std::pair<std::size_t, std::function<void()>>> wakes;
   {
     std::lock_guard guard(lock_);
+    wakes = wakes_;
     writesUntil_ = ending_ ? std::min(writesUntil_, writesUntil) : writesUntil;
     ending_ = true;
     // Under the lock: a transfer unregisters before its handle goes.
     for (void* multi : running_) curl_multi_wakeup(static_cast<CURLM*>(multi));
   }
   ended_.notify_all();
+  // Outside the lock: a wake takes its waiter's lock, under which the
+  // waiter looks at EndOf.
+  for (const auto& wake : wakes) wake.second();
+}
+
+TransferEnd::Wakeup::Wakeup(TransferEnd& end, std::function<void()> wake) : end_(end) {
+  std::lock_guard guard(end_.lock_);
+  id_ = end_.nextWake_++;
+  end_.wakes_.emplace_back(id_, std::move(wake));
+}
+
+TransferEnd::Wakeup::~Wakeup() {
+  std::lock_guard guard(end_.lock_);
+  std::erase_if(end_.wakes_, [this](const auto& wake) { return wake.first == id_; });
 }
 
 bool TransferEnd::Ending() {

@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvu {
@@ -32,14 +35,30 @@ class TransferEnd {
   bool PauseUnlessEnded(std::chrono::milliseconds duration);
   // EndAll has been called: reads end at once.
   bool Ending();
+  // The time from which transfers of `kind` end; nullopt before EndAll.
+  std::optional<Clock::time_point> EndOf(TransferKind kind);
+
+  // While it lives, EndAll calls `wake` (on EndAll's thread, after it has
+  // marked the end, outside its lock): for a transfer that waits for
+  // something other than its sockets. What `wake` touches must outlive
+  // the call, which may come just after the Wakeup has gone.
+  class Wakeup {
+   public:
+    Wakeup(TransferEnd& end, std::function<void()> wake);
+    ~Wakeup();
+    Wakeup(const Wakeup&) = delete;
+    Wakeup& operator=(const Wakeup&) = delete;
+
+   private:
+    TransferEnd& end_;
+    std::size_t id_;
+  };
 
  private:
   // The loop that performs each transfer (net/transfer_loop.h), the one
   // place that sees libcurl's handles.
   friend struct TransferLoop;
 
-  // The time from which transfers of `kind` end; nullopt before EndAll.
-  std::optional<Clock::time_point> EndOf(TransferKind kind);
   // `multi` is the libcurl multi handle of a transfer under way.
   void Register(void* multi);
   void Unregister(void* multi);
@@ -49,6 +68,8 @@ class TransferEnd {
   bool ending_ = false;
   Clock::time_point writesUntil_;
   std::vector<void*> running_;  // multi handles, woken by EndAll; each is unregistered before it goes
+  std::vector<std::pair<std::size_t, std::function<void()>>> wakes_;  // of the living Wakeups
+  std::size_t nextWake_ = 0;
 };
 
 }  // namespace orvu

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/text_convert.h"
@@ -235,6 +236,33 @@ TEST_F(ProxyTest, TheHostsThreadNeverWaitsForAConfigurationScript) {
   EXPECT_EQ(platform::SystemProxyFor("http://first.test/", ProxyLookup::Full).route, proxied);
   EXPECT_FALSE(Services().RequestsTo(Service::Pay, "proxy.pac").empty());
   EXPECT_EQ(platform::SystemProxyFor("https://other.test/", ProxyLookup::KeptOnly).route, proxied);
+}
+
+// A configuration script whose server takes the connection and never
+// answers holds nothing up at NetSDK_CleanUp: the reads waiting for the
+// settings (the start-up's reward list, a user record) end at once, and
+// nothing reaches the host after the clean-up.
+TEST_F(ProxyTest, TheCleanUpDoesNotWaitForAnUnansweredConfigurationScript) {
+  testing::LoopbackPort silent(testing::LoopbackPort::Mode::Silent);
+  ASSERT_NE(silent.Port(), 0);
+  UseDesktopSettings("[system/proxy]\nmode='auto'\nignore-hosts=[]\nautoconfig-url='http://127.0.0.1:" +
+                     std::to_string(silent.Port()) + "/proxy.pac'\n");
+  ServiceEndpoints endpoints = Services().Endpoints();
+  endpoints.proxy = "";
+  OverrideEndpointsForTesting(endpoints);
+  InitLibrary();
+  NetSDK_GetUserInfo(u"4711");
+  silent.AcceptAndHold(1);  // the script is asked for, and never sent
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto start = std::chrono::steady_clock::now();
+  NetSDK_CleanUp();
+  // The stall lasts as long as the port holds the connection, far beyond this.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  const std::size_t delivered = Host().Messages().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(Host().SendFence());
+  EXPECT_EQ(Host().BeforeFence().size(), delivered);
+  EXPECT_TRUE(Services().RequestsTo(Service::Reader, "readeruser_getuserinfo").empty());
 }
 
 // The bypass lists of the environment and of the desktop: straight to the

@@ -21,9 +21,9 @@ struct Lookup {
   std::optional<platform::SystemProxy> answer;
 };
 
-// The look-ups under way per origin and the threads that made them (a
-// finished one is joined when its origin is looked up again). Never
-// destroyed: a look-up still stalled when the process exits is left to it.
+// The look-ups under way per origin and the threads that make them; a
+// thread lets go of itself when done (it detaches). Never destroyed: a
+// look-up still stalled when the process exits is left to it.
 struct Lookups {
   std::mutex lock;
   std::map<std::string, std::shared_ptr<Lookup>> running;
@@ -45,8 +45,6 @@ std::shared_ptr<Lookup> LookupFor(const std::string& origin, const std::string& 
   auto lookup = std::make_shared<Lookup>();
   lookups.running.emplace(origin, lookup);
   try {
-    // Assigning joins the origin's last thread, which has finished: it is
-    // no longer among those running.
     lookups.threads[origin] = platform::Thread([lookup, origin, url] {
       platform::SystemProxy answer = platform::SystemProxyFor(url, platform::ProxyLookup::Full);
       {
@@ -57,9 +55,14 @@ std::shared_ptr<Lookup> LookupFor(const std::string& origin, const std::string& 
       Lookups& all = AllLookups();
       std::lock_guard finished(all.lock);
       all.running.erase(origin);
+      // Its own Thread, put there before this lock was free: dropping it
+      // here detaches.
+      const platform::Thread self = std::move(all.threads[origin]);
+      all.threads.erase(origin);
     });
   } catch (const std::system_error&) {
     lookups.running.erase(origin);
+    lookups.threads.erase(origin);
     return nullptr;
   }
   return lookup;

@@ -44,9 +44,14 @@ CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::
   const Clock::time_point deadline = Clock::now() + platform::Scaled(timeout);
   const std::optional<std::vector<ProxyHop>> route = ProxyRouteFor(end, kind, url, deadline);
   if (!route) {
-    // Ended while the settings were still being read, as a transfer ends.
+    // Ended (or out of time) while the settings were still being looked
+    // up: logged and reported as a transfer ended there.
     const std::optional<Clock::time_point> endsAt = end.EndOf(kind);
-    return endsAt && Clock::now() >= *endsAt ? CURLE_ABORTED_BY_CALLBACK : CURLE_OPERATION_TIMEDOUT;
+    const CURLcode code =
+        endsAt && Clock::now() >= *endsAt ? CURLE_ABORTED_BY_CALLBACK : CURLE_OPERATION_TIMEDOUT;
+    const ProxyHop unknown{"", "system-look-up-unfinished"};
+    TransferLog(handle, method, url, unknown).Ended(code);
+    return code;
   }
   const std::vector<ProxyHop>& hops = *route;
   CURLcode code = CURLE_COULDNT_CONNECT;

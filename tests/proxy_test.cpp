@@ -263,6 +263,10 @@ TEST_F(ProxyTest, TheCleanUpDoesNotWaitForAnUnansweredConfigurationScript) {
   ASSERT_TRUE(Host().SendFence());
   EXPECT_EQ(Host().BeforeFence().size(), delivered);
   EXPECT_TRUE(Services().RequestsTo(Service::Reader, "readeruser_getuserinfo").empty());
+  EXPECT_EQ(LogLinesWith({" transfer op=user-info ", "proxy-from=system-look-up-unfinished",
+                          "curl=42"}),
+            1u)
+      << ReadLog();
 }
 
 // The bypass lists of the environment and of the desktop: straight to the

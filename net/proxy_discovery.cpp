@@ -75,6 +75,7 @@ std::optional<platform::SystemProxy> DiscoverProxy(TransferEnd& end, TransferKin
                                                    std::chrono::steady_clock::time_point deadline) {
   const std::optional<platform::RequestTarget> target = platform::TargetOf(url);
   if (!target) return platform::SystemProxyFor(url, platform::ProxyLookup::Full);
+  platform::PrepareSystemProxy();
   const std::shared_ptr<Lookup> lookup = LookupFor(platform::OriginUrl(*target), url);
   // No thread to look with: what is known without waiting.
   if (!lookup) return platform::SystemProxyFor(url, platform::ProxyLookup::KeptOnly);

@@ -40,6 +40,11 @@ enum class ProxyLookup {
 // are kept for a while per scheme, host and port.
 SystemProxy SystemProxyFor(const std::string& url, ProxyLookup lookup = ProxyLookup::Full);
 
+// Loads what the look-ups need (libproxy's plugins on Linux), which takes
+// no network: on a thread the clean-up joins, so that no look-up thread
+// left running is caught loading libraries by the process's exit.
+void PrepareSystemProxy();
+
 }  // namespace orvu::platform
 
 #endif  // ORVU_PLATFORM_PROXY_H

@@ -103,4 +103,6 @@ SystemProxy SystemProxyFor(const std::string& url, ProxyLookup lookup) {
   return answer;
 }
 
+void PrepareSystemProxy() { Factory(); }
+
 }  // namespace orvu::platform

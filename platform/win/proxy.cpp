@@ -101,4 +101,7 @@ SystemProxy SystemProxyFor(const std::string& url, ProxyLookup lookup) {
   return answer;
 }
 
+// WinHTTP loads nothing that an exit could catch half done.
+void PrepareSystemProxy() {}
+
 }  // namespace orvu::platform

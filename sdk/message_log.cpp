@@ -1,10 +1,26 @@
 #include "sdk/message_log.h"
 
+#include <array>
+#include <utility>
+
 #include "diag/log_line.h"
 
 namespace orvu {
 namespace {
 
+constexpr std::uint32_t kFirstMessage = WM_NETSDK_FAILED;
+constexpr std::uint32_t kLastMessage = WM_NETSDK_OFFICEUSERINFO;
+
+// The log's names of the library's range, from the public header's table:
+// a number of the range that is never sent is "reserved".
+template <std::size_t... Offset>
+constexpr std::array<diag::Literal, sizeof...(Offset)> NamesOf(std::index_sequence<Offset...>) {
+  return {diag::Literal(NetSdkMessageName(kFirstMessage + Offset)
+                            ? NetSdkMessageName(kFirstMessage + Offset)
+                            : "reserved")...};
+}
+constexpr auto kNamesOfTheRange =
+    NamesOf(std::make_index_sequence<kLastMessage - kFirstMessage + 1>());
 
 diag::Literal Verdict(Delivery delivery) {
   switch (delivery) {
@@ -26,23 +42,8 @@ std::int64_t Units(const NetChar* text) {
 }  // namespace
 
 diag::Literal MessageName(std::uint32_t number) {
-  switch (number) {
-    case WM_NETSDK_FAILED: return "WM_NETSDK_FAILED";
-    case WM_NETSDK_REGISTER: return "WM_NETSDK_REGISTER";
-    case WM_NETSDK_LOGIN: return "WM_NETSDK_LOGIN";
-    case WM_NETSDK_LOGGED_OUT: return "WM_NETSDK_LOGGED_OUT";
-    case WM_NETSDK_WEBPAGE: return "WM_NETSDK_WEBPAGE";
-    case WM_NETSDK_GETAUTH: return "WM_NETSDK_GETAUTH";
-    case WM_NETSDK_RESETPWD: return "WM_NETSDK_RESETPWD";
-    case WM_NETSDK_USERINFO: return "WM_NETSDK_USERINFO";
-    case WM_NETSDK_CHECKEMAIL: return "WM_NETSDK_CHECKEMAIL";
-    case WM_NETSDK_FEEDBACK: return "WM_NETSDK_FEEDBACK";
-    case WM_NETSDK_OFFICEUSERINFO: return "WM_NETSDK_OFFICEUSERINFO";
-    default:
-      return number >= WM_NETSDK_FAILED && number <= WM_NETSDK_OFFICEUSERINFO
-                 ? diag::Literal("reserved")
-                 : "unknown";
-  }
+  if (number < kFirstMessage || number > kLastMessage) return "unknown";
+  return kNamesOfTheRange[number - kFirstMessage];
 }
 
 void LogMessage(std::uint32_t number, std::uintptr_t wParam, std::intptr_t lParam,

@@ -113,20 +113,8 @@ PaymentHandOff ReadPaymentHandOff(const NetChar* payload) {
 }
 
 const char* MessageName(std::uint32_t number) {
-  switch (number) {
-    case WM_NETSDK_FAILED: return "WM_NETSDK_FAILED";
-    case WM_NETSDK_REGISTER: return "WM_NETSDK_REGISTER";
-    case WM_NETSDK_LOGIN: return "WM_NETSDK_LOGIN";
-    case WM_NETSDK_LOGGED_OUT: return "WM_NETSDK_LOGGED_OUT";
-    case WM_NETSDK_WEBPAGE: return "WM_NETSDK_WEBPAGE";
-    case WM_NETSDK_GETAUTH: return "WM_NETSDK_GETAUTH";
-    case WM_NETSDK_RESETPWD: return "WM_NETSDK_RESETPWD";
-    case WM_NETSDK_USERINFO: return "WM_NETSDK_USERINFO";
-    case WM_NETSDK_CHECKEMAIL: return "WM_NETSDK_CHECKEMAIL";
-    case WM_NETSDK_FEEDBACK: return "WM_NETSDK_FEEDBACK";
-    case WM_NETSDK_OFFICEUSERINFO: return "WM_NETSDK_OFFICEUSERINFO";
-    default: return "an unknown message";
-  }
+  const char* name = NetSdkMessageName(number);
+  return name ? name : "an unknown message";
 }
 
 }  // namespace panel

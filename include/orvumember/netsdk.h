@@ -56,6 +56,26 @@ enum : std::uint32_t {
   WM_NETSDK_OFFICEUSERINFO = 34583,  // wParam: "<;>" record or 0; lParam: 0 or short answer
 };
 
+// The name of a notification message, for a log or a display:
+// "WM_NETSDK_LOGIN" for 34570; null for a number that is never sent. Defined
+// here for the library and hosts alike (it is not an export).
+inline constexpr const char* NetSdkMessageName(std::uint32_t number) {
+  switch (number) {
+    case WM_NETSDK_FAILED: return "WM_NETSDK_FAILED";
+    case WM_NETSDK_REGISTER: return "WM_NETSDK_REGISTER";
+    case WM_NETSDK_LOGIN: return "WM_NETSDK_LOGIN";
+    case WM_NETSDK_LOGGED_OUT: return "WM_NETSDK_LOGGED_OUT";
+    case WM_NETSDK_WEBPAGE: return "WM_NETSDK_WEBPAGE";
+    case WM_NETSDK_GETAUTH: return "WM_NETSDK_GETAUTH";
+    case WM_NETSDK_RESETPWD: return "WM_NETSDK_RESETPWD";
+    case WM_NETSDK_USERINFO: return "WM_NETSDK_USERINFO";
+    case WM_NETSDK_CHECKEMAIL: return "WM_NETSDK_CHECKEMAIL";
+    case WM_NETSDK_FEEDBACK: return "WM_NETSDK_FEEDBACK";
+    case WM_NETSDK_OFFICEUSERINFO: return "WM_NETSDK_OFFICEUSERINFO";
+    default: return nullptr;
+  }
+}
+
 // Failure codes carried in wParam of WM_NETSDK_FAILED, besides an HTTP status.
 enum : int {
   NETSDK_FAIL_RESOLVE = 6,       // host name not resolved

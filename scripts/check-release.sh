@@ -5,7 +5,11 @@
 #     every artefact must come out byte for byte the same (diffoscope shows
 #     what differs when one does not). Each run checks its bills of
 #     materials against the binaries.
-#  2. A host compiled for the Microsoft ABI with clang and linked with
+#  2. The signatures (every DLL's Authenticode signature, SHA256SUMS.asc)
+#     verify, and a changed byte in any file fails the check; a release
+#     asked for with neither a vendor's nor the development settings named
+#     is refused.
+#  3. A host compiled for the Microsoft ABI with clang and linked with
 #     LLVM's lld-link against the release's orvumember.lib, run under Wine.
 #
 #   scripts/check-release.sh
@@ -24,6 +28,9 @@ rm -rf "$work"
 mkdir -p "$work"
 export SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
   stat -c %Y "$root/CMakeLists.txt")"
+
+# Development settings unless the caller names a vendor's.
+if [ -z "${NETSDK_SETTINGS:-}" ]; then export ORVU_DEVELOPMENT_RELEASE=1; fi
 
 step "first release"
 ORVU_RELEASE_BUILD="$work/build-a" ORVU_WINDOWS_DEPS="$windows_build" \
@@ -56,6 +63,18 @@ if ! diff "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
   exit 1
 fi
 echo "release check: $(wc -l <"$work/a/SHA256SUMS") files, byte for byte the same"
+
+step "signatures"
+"$root/scripts/check-release-signatures.sh" \
+  "$("$root/scripts/release-signing.sh" settings "$work/build-a/linux")" "$work/a"
+if env -u NETSDK_SETTINGS -u ORVU_DEVELOPMENT_RELEASE "$root/scripts/release.sh" \
+    "$work/refused" >"$work/refused.log" 2>&1 ||
+    ! grep -q "ORVU_DEVELOPMENT_RELEASE=1" "$work/refused.log"; then
+  cat "$work/refused.log" >&2
+  echo "release check: a release without settings was not refused" >&2
+  exit 1
+fi
+echo "release check: a release without settings is refused"
 
 step "a host linked as MSVC links, against orvumember.lib, under Wine"
 host="$work/msvc-host"

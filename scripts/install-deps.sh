@@ -34,8 +34,8 @@ for group in "$@"; do
         # the release (scripts/release.sh): LLVM's dlltool for the MSVC
         # import library, lld-link for the host that links it, gpgv for
         # upstream signatures, diffoscope-minimal to show what differs
-        # between two builds
-        llvm lld gpgv diffoscope-minimal)
+        # between two builds, osslsigncode and gpg to sign the release
+        llvm lld gpgv diffoscope-minimal osslsigncode gpg)
       ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

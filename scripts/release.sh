@@ -12,14 +12,21 @@
 #       the import library an MSVC-built host links against
 #   netsdk.h, licenses/                        the header and the licences of
 #       what the DLL links in
-#   SHA256SUMS                                 every file above
+#   DEVELOPMENT-SETTINGS.txt                   with development settings only
+#   SHA256SUMS, SHA256SUMS.asc                 every file above, and its
+#                                              detached OpenPGP signature
+#
+# Every DLL carries an Authenticode signature (scripts/release-signing.sh).
 #
 # Two runs on one commit give the same bytes, from any folder and at any
 # time: the build's date is the commit's, and no path of the build machine
 # goes in.
 #
-# NETSDK_SETTINGS      the release's settings file (default: development
-#                      settings, generated once in the build folder)
+# NETSDK_SETTINGS      the release's settings file, with the signing keys in
+#                      its [release] section (scripts/release-signing.sh)
+# ORVU_DEVELOPMENT_RELEASE=1  without NETSDK_SETTINGS: development settings
+#                      and signing keys, generated once in the build folder
+#                      (not for shipping); without either, nothing is built
 # ORVU_RELEASE_BUILD   build folder (default build/release-build)
 # ORVU_RELEASE_PARTS   "linux", "windows" or "linux windows" (the default)
 # ORVU_WINDOWS_DEPS    a build folder of scripts/build-windows-deps.sh whose
@@ -37,6 +44,16 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 
 step() { echo "== release: $* ($SECONDS s)"; }
+
+# The signing keys first: a release that could not be signed is not built.
+signing="$("$root/scripts/release-signing.sh" settings "$build/linux")"
+development_warning() {
+  [ -z "${NETSDK_SETTINGS:-}" ] || return 0
+  echo "== release: DEVELOPMENT SETTINGS, NOT FOR SHIPPING: built for services on 127.0.0.1," \
+    "signed with keys that nothing trusts; the Linux package holds the development" \
+    "private keys (DEVELOPMENT-SETTINGS.txt)"
+}
+development_warning
 
 # The commit's date; in a tree without its git history, its top file's.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -99,6 +116,7 @@ if [[ " $parts " == *" windows "* ]]; then
     -DCMAKE_BUILD_TYPE=Release -DORVU_BUILD_TESTS=OFF -DORVU_REPRODUCIBLE=ON >/dev/null
   cmake --build "$build/dll" -j "$jobs" --target orvumember >/dev/null
   cp "$build/dll/orvumember.dll" "$root/include/orvumember/netsdk.h" "$out/"
+  "$root/scripts/release-signing.sh" authenticode "$signing" "$out/orvumember.dll"
   "$root/scripts/check-dll-exports.sh" "$out/orvumember.dll" >/dev/null
 
   # The names MSVC-built hosts import (the exports' Microsoft-decorated
@@ -121,7 +139,11 @@ if [[ " $parts " == *" windows "* ]]; then
   cp /usr/share/doc/gcc-mingw-w64-i686-posix-runtime/copyright "$out/licenses/gcc-runtime.txt"
 fi
 
-step "SHA256SUMS"
+if [ -z "${NETSDK_SETTINGS:-}" ]; then "$root/scripts/release-signing.sh" notice "$out"; fi
+
+step "SHA256SUMS and its signature"
 (cd "$out" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort | xargs -d '\n' sha256sum \
   >SHA256SUMS)
+"$root/scripts/release-signing.sh" openpgp "$signing" "$out/SHA256SUMS"
 step "done: $out"
+development_warning

@@ -92,26 +92,7 @@ table inet orvu_loss {
 EOF
 
 # The round trip, measured: ten connections to a closed port.
-ip netns exec "$cli" python3 - "$srv_address" <<'EOF'
-import socket, statistics, sys, time
-times = []
-for _ in range(10):
-    started = time.monotonic()
-    probe = socket.socket()
-    probe.settimeout(5)
-    try:
-        probe.connect((sys.argv[1], 9))
-    except ConnectionRefusedError:
-        times.append((time.monotonic() - started) * 1000)
-    except OSError:
-        pass
-    finally:
-        probe.close()
-if not times:
-    sys.exit("impaired link: the services' namespace cannot be reached")
-print(f"impaired link: round trip {statistics.median(times):.0f} ms median "
-      f"({min(times):.0f}-{max(times):.0f} ms, {len(times)} of 10 answered)")
-EOF
+ip netns exec "$cli" python3 "$root/scripts/impaired_link_round_trip.py" "$srv_address"
 
 # A server certificate of the development CA for the services' address.
 credentials="$build/dev-credentials"
@@ -141,20 +122,8 @@ run() {  # name, gtest filter: the program in the client's namespace, bounded in
 [ -d /etc/netns ] || netns_folder_made=yes
 mkdir -p "/etc/netns/$dns"
 printf 'nameserver 127.0.0.1\noptions timeout:30 attempts:1\n' >"/etc/netns/$dns/resolv.conf"
-ip netns exec "$dns" setsid -f python3 -c '
-import socket, sys
-listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-listener.bind(("127.0.0.1", 53))
-print("listening", flush=True)
-while True:
-    query, _ = listener.recvfrom(4096)
-    labels, at = [], 12
-    while at < len(query) and query[at]:
-        labels.append(query[at + 1:at + 1 + query[at]].decode(errors="replace"))
-        at += 1 + query[at]
-    with open(sys.argv[1], "a") as log:
-        log.write(".".join(labels) + "\n")
-' "$work/resolver.log" </dev/null >"$work/resolver.out" 2>&1
+ip netns exec "$dns" setsid -f python3 "$root/scripts/impaired_link_resolver.py" "$work/resolver.log" \
+  </dev/null >"$work/resolver.out" 2>&1
 for _ in $(seq 50); do grep -q listening "$work/resolver.out" 2>/dev/null && break; sleep 0.1; done
 grep -q listening "$work/resolver.out" || { cat "$work/resolver.out" >&2; echo "impaired link: the silent resolver did not start" >&2; exit 1; }
 
@@ -179,18 +148,7 @@ for log in loopback slow cut clean-up look-up; do
 done
 
 # The times, side by side.
-python3 - "$logs"/*.log <<'EOF'
-import re, sys
-times = {}
-for path in sys.argv[1:]:
-    for line in open(path, errors="replace"):
-        found = re.match(r"timing: link=(\S+) op=(\S+) ms=(\d+)", line)
-        if found:
-            times.setdefault(found[2], {})[found[1]] = found[3]
-print("%-28s%12s%13s" % ("operation", "loopback ms", "impaired ms"))
-for op, by_link in times.items():
-    print("%-28s%12s%13s" % (op, by_link.get("loopback", "-"), by_link.get("impaired", "-")))
-EOF
+python3 "$root/scripts/impaired_link_times.py" "$logs"/*.log
 passed=0 failed=0
 for log in loopback slow cut clean-up look-up; do
   if grep -q '^\[  PASSED' "$logs/$log.log" && ! grep -q '^\[  FAILED' "$logs/$log.log"; then

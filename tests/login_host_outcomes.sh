@@ -17,8 +17,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 exec 9</tmp
 flock 9
 
-services_pid=""
-trap '[ -z "$services_pid" ] || { kill "$services_pid"; wait "$services_pid" || true; }' EXIT
+. "$(dirname "$0")/../scripts/stage-common.sh"
+trap services_down EXIT
 
 # check EXIT_CODE STREAM TEXT HOST ARGUMENTS...: STREAM (out or err) holds
 # TEXT and the other stream is empty.
@@ -44,23 +44,7 @@ for host in "$@"; do
 done
 
 # The ports may still be held for a while by a program outside the suite.
-deadline=$((SECONDS + 60))
-while :; do
-  "$services" --data "$work/services" --quiet >"$work/services.out" 2>&1 &
-  services_pid=$!
-  while kill -0 "$services_pid" 2>/dev/null && ! grep -q '^data:' "$work/services.out"; do
-    sleep 0.1
-  done
-  if grep -q '^data:' "$work/services.out"; then break; fi
-  wait "$services_pid" || true
-  services_pid=""
-  if [ "$SECONDS" -ge "$deadline" ]; then
-    echo "the reference services did not start:" >&2
-    cat "$work/services.out" >&2
-    exit 1
-  fi
-  sleep 0.5
-done
+services_up "$work/services.out" "$services" "$work/services" --quiet
 
 "$orvu" --library "$library" register host@orvu.test secret >"$work/register.out"
 for host in "$@"; do

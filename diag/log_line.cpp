@@ -53,6 +53,29 @@ void AppendEscaped(std::string& text, std::string_view raw, bool quote) {
   }
 }
 
+// An address quoted in a library's message (libcurl repeats a proxy it
+// cannot use whole) loses its user part as the proxy= field does: each
+// "@" takes with it what comes before it back to the address's "://", else
+// to the quotation mark that opens it, else to the word's start.
+std::string WithoutUserParts(std::string_view text) {
+  std::string out(text);
+  for (std::size_t at = out.find('@'); at != std::string::npos; at = out.find('@', at)) {
+    std::size_t start = 0;
+    const std::size_t scheme = out.rfind("://", at);
+    const std::size_t quote = out.find_last_of("'\"`", at);
+    if (scheme != std::string::npos && (quote == std::string::npos || scheme > quote)) {
+      start = scheme + 3;
+    } else if (quote != std::string::npos) {
+      start = quote + 1;
+    } else if (const std::size_t space = out.find_last_of(" \t", at); space != std::string::npos) {
+      start = space + 1;
+    }
+    out.erase(start, at + 1 - start);
+    at = start;
+  }
+  return out;
+}
+
 bool IsKnown(std::string_view name, FieldNames knownNames) {
   for (const std::string_view known : knownNames) {
     if (name == known) return true;
@@ -157,7 +180,7 @@ LogLine& LogLine::ErrorText(std::string_view text) {
     text.remove_suffix(1);
   Key("error");
   text_ += '"';
-  AppendEscaped(text_, text, true);
+  AppendEscaped(text_, WithoutUserParts(text), true);
   text_ += '"';
   return *this;
 }

@@ -3,11 +3,14 @@
 #include <curl/curl.h>
 
 #include "codec/crypto_library.h"
+#include "platform/library_pin.h"
 #include "platform/network.h"
 
 namespace orvu {
 
 NetworkLibrary::NetworkLibrary() {
+  // Before any thread of the library starts: one may outlive the clean-up.
+  platform::PinLibraryInProcess();
   // OpenSSL first: libcurl's set-up sets it up too, without the exit rule.
   StartCryptoLibrary();
   curlStarted_ = curl_global_init(0) == CURLE_OK;

@@ -1,10 +1,12 @@
 #include "net/proxy_route.h"
 
+#include "net/easy_options.h"
 #include "net/hosts_thread.h"
 #include "net/proxy_discovery.h"
 #include "net/service_endpoints.h"
 #include "net/transfer_log.h"
 #include "net/transfer_loop.h"
+#include "net/url_origin.h"
 #include "platform/test_control.h"
 #include "platform/proxy.h"
 
@@ -39,8 +41,13 @@ std::optional<std::vector<ProxyHop>> ProxyRouteFor(TransferEnd& end, TransferKin
 }
 
 CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::Literal method,
-                       const std::string& url, std::chrono::milliseconds timeout) {
+                       const std::string& url, std::chrono::milliseconds timeout,
+                       CURLcode optionsSet) {
   using Clock = std::chrono::steady_clock;
+  if (optionsSet != CURLE_OK) {
+    TransferLog(handle, method, url, ProxyHop{"", "setting"}).NotSent(optionsSet, "option-refused");
+    return optionsSet;
+  }
   const Clock::time_point deadline = Clock::now() + platform::Scaled(timeout);
   const std::optional<std::vector<ProxyHop>> route = ProxyRouteFor(end, kind, url, deadline);
   if (!route) {
@@ -56,13 +63,27 @@ CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::
   const std::vector<ProxyHop>& hops = *route;
   CURLcode code = CURLE_COULDNT_CONNECT;
   for (std::size_t i = 0; i < hops.size(); ++i) {
+    const ProxyHop& hop = hops[i];
     // The settings' answer (a discovery, a script) took its share too.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-    // An empty text: straight to the service, whatever the environment says.
-    curl_easy_setopt(handle, CURLOPT_PROXY, hops[i].address.c_str());
-    TransferLog log(handle, method, url, hops[i]);
+    if (!hop.address.empty() && !IsUsableProxyAddress(hop.address)) {
+      // libcurl's own code for a proxy it cannot read; the next hop may do.
+      code = CURLE_COULDNT_RESOLVE_PROXY;
+      TransferLog(handle, method, url, hop).NotSent(code, "proxy-address-unusable");
+      continue;
+    }
+    // Exactly this hop: an empty address is a direct connection, and an
+    // empty list keeps the environment's no_proxy from changing the route.
+    EasyOptions options(handle);
+    options.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()))
+        .Set(CURLOPT_PROXY, hop.address.c_str())
+        .Set(CURLOPT_NOPROXY, "");
+    TransferLog log(handle, method, url, hop);
+    if (options.Result() != CURLE_OK) {
+      log.NotSent(options.Result(), "option-refused");
+      return options.Result();
+    }
     code = TransferLoop::Perform(end, handle, kind);
     log.Ended(code);
     if (!Unreached(code)) break;

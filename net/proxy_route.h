@@ -33,9 +33,14 @@ std::optional<std::vector<ProxyHop>> ProxyRouteFor(TransferEnd& end, TransferKin
 // it first) via each hop in turn for as long as the one before could not
 // be reached (connection refused, proxy not resolved), within `timeout`
 // for all of them and for finding them; one log line per hop tried. Returns libcurl's code of
-// the last one.
+// the last one. Nothing is sent when `optionsSet` (the result of setting
+// the transfer's options) is not CURLE_OK, when a hop's own options do not
+// take, or, for that hop, when libcurl could not use its proxy address as
+// given: each has its line with its code, and the address is never
+// dropped for a direct connection.
 CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::Literal method,
-                       const std::string& url, std::chrono::milliseconds timeout);
+                       const std::string& url, std::chrono::milliseconds timeout,
+                       CURLcode optionsSet);
 
 // The status with which a proxy refused to open a tunnel (an HTTPS
 // request's CONNECT answered with 407, 403, ...); 0 when none refused.

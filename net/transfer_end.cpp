@@ -17,7 +17,9 @@ constexpr std::chrono::milliseconds kLongestPoll{1000};
 CURLcode TransferLoop::Perform(TransferEnd& end, CURL* easy, TransferKind kind) {
   // A name look-up still under way when the transfer ends is not waited
   // for: its thread finishes on its own.
-  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+  if (const CURLcode set = curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L); set != CURLE_OK) {
+    return set;
+  }
   MultiHandle multi(curl_multi_init());
   if (!multi) return CURLE_OUT_OF_MEMORY;
   if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;

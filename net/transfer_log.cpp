@@ -26,7 +26,13 @@ TransferLog::TransferLog(CURL* handle, diag::Literal method, const std::string& 
       hop_(hop) {
   if (handle_ == nullptr) return;
   error_[0] = '\0';
-  curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, error_);
+  // Refused, the line takes libcurl's text for the code instead.
+  if (curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, error_) != CURLE_OK) error_[0] = '\0';
+}
+
+void TransferLog::NotSent(CURLcode code, diag::Literal why) {
+  notSent_ = why;
+  Ended(code);
 }
 
 void TransferLog::Ended(CURLcode code) {
@@ -40,7 +46,8 @@ void TransferLog::Ended(CURLcode code) {
   curl_easy_getinfo(handle_, CURLINFO_SIZE_UPLOAD_T, &sent);
   curl_easy_getinfo(handle_, CURLINFO_TOTAL_TIME_T, &microseconds);
   const long refusal = TunnelRefusal(handle_);
-  curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);  // error_ ends with this object
+  // error_ ends with this object; libcurl takes a null buffer whatever else it refuses.
+  static_cast<void>(curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr));
 
   const bool badStatus = (status != 0 && status != 200) || refusal != 0;
   diag::LogLine line(code != CURLE_OK || badStatus ? diag::Level::Error : diag::Level::Info,
@@ -51,6 +58,8 @@ void TransferLog::Ended(CURLcode code) {
   if (refusal != 0) line.Number("proxy-refused", refusal);
   if (badStatus && code == CURLE_WRITE_ERROR) {
     line.Word("cut-short-at-this-status");  // the library stops reading such an answer
+  } else if (notSent_) {
+    line.Number("curl", code).Name("not-sent", *notSent_);
   } else if (code != CURLE_OK) {
     line.Number("curl", code).ErrorText(error_[0] ? error_ : curl_easy_strerror(code));
   }

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <optional>
 #include <string>
 
 #include "diag/log_line.h"
@@ -27,12 +28,16 @@ class TransferLog {
   // names and the lengths of their values. An error line when the transfer
   // failed or was answered with a status other than 200.
   void Ended(CURLcode code);
+  // The line of a transfer that was not performed: libcurl's `code` and
+  // `why` in place of its error text.
+  void NotSent(CURLcode code, diag::Literal why);
 
  private:
   CURL* handle_;  // null while the log is off
   diag::Literal method_;
   const std::string& url_;
   const ProxyHop& hop_;
+  std::optional<diag::Literal> notSent_;  // why the transfer was not performed
   char error_[CURL_ERROR_SIZE];  // filled by libcurl, only while logging
 };
 

@@ -1,5 +1,6 @@
 #include "net/transfer_options.h"
 
+#include "net/easy_options.h"
 #include "net/redirect_reader.h"
 #include "net/service_endpoints.h"
 #include "platform/test_control.h"
@@ -33,36 +34,36 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
 
 }  // namespace
 
-void ApplyTransferOptions(CURL* handle, const std::string& url, std::chrono::milliseconds timeout,
-                          TransferGuard& guard) {
+CURLcode ApplyTransferOptions(CURL* handle, const std::string& url,
+                              std::chrono::milliseconds timeout, TransferGuard& guard) {
   guard.handle = handle;
   guard.origin = OriginOf(url);
   const bool https = guard.origin && guard.origin->scheme == "https";
 
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  // A redirect to a scheme not listed fails before anything is sent there.
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 30L);  // a redirect loop ends, not stalls
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(platform::Scaled(timeout).count()));
-  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(guard.maxBodyBytes));
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  EasyOptions options(handle);
+  options.Set(CURLOPT_NOSIGNAL, 1L)
+      .Set(CURLOPT_FORBID_REUSE, 1L)
+      .Set(CURLOPT_PROTOCOLS_STR, "http,https")
+      // A redirect to a scheme not listed fails before anything is sent there.
+      .Set(CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https")
+      .Set(CURLOPT_FOLLOWLOCATION, 1L)
+      .Set(CURLOPT_MAXREDIRS, 30L)  // a redirect loop ends, not stalls
+      .Set(CURLOPT_TIMEOUT_MS, static_cast<long>(platform::Scaled(timeout).count()))
+      .Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(guard.maxBodyBytes))
+      .Set(CURLOPT_URL, url.c_str());
 
   // The CA text is copied by libcurl, so the temporary may go at once.
   const std::string ca = CurrentEndpoints().trustedCaPem;
   if (!ca.empty()) {
     curl_blob blob{const_cast<char*>(ca.data()), ca.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+    options.Set(CURLOPT_CAINFO_BLOB, &blob);
   }
 
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WritePiece);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &guard);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReadHeader);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &guard);
+  options.Set(CURLOPT_WRITEFUNCTION, &WritePiece)
+      .Set(CURLOPT_WRITEDATA, &guard)
+      .Set(CURLOPT_HEADERFUNCTION, &ReadHeader)
+      .Set(CURLOPT_HEADERDATA, &guard);
+  return options.Result();
 }
 
 TransferResult ResultOf(CURLcode code) {

@@ -47,8 +47,9 @@ struct TransferGuard {
 // an upload only within its origin, the trusted CAs for HTTPS, a whole-
 // transfer time-out, at most `guard.maxBodyBytes` of body (refused at once
 // when the answer announces more), and the body handed to `guard.sink`.
-void ApplyTransferOptions(CURL* handle, const std::string& url, std::chrono::milliseconds timeout,
-                          TransferGuard& guard);
+// Returns the code of the first option libcurl refused, else CURLE_OK.
+[[nodiscard]] CURLcode ApplyTransferOptions(CURL* handle, const std::string& url,
+                              std::chrono::milliseconds timeout, TransferGuard& guard);
 
 TransferResult ResultOf(CURLcode code);
 

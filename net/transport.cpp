@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/easy_handle.h"
+#include "net/easy_options.h"
 #include "net/multipart_form.h"
 #include "net/proxy_route.h"
 #include "net/transfer_options.h"
@@ -30,10 +31,11 @@ TransferResult PerformGet(TransferEnd& end, TransferKind kind, const std::string
   if (!handle) return TransferResult::Failed;
   const std::string escaped = EscapeForTransport(url);
   TransferGuard guard([&](std::string_view piece) { return take(handle.get(), piece); }, maxBytes);
-  ApplyTransferOptions(handle.get(), escaped, Transport::kGetTimeout, guard);
-  curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
-  const CURLcode code =
-      PerformRouted(end, kind, handle.get(), "GET", escaped, Transport::kGetTimeout);
+  EasyOptions options(handle.get());
+  options.Set(CURLOPT_HTTPGET, 1L);
+  const CURLcode set = ApplyTransferOptions(handle.get(), escaped, Transport::kGetTimeout, guard);
+  const CURLcode code = PerformRouted(end, kind, handle.get(), "GET", escaped,
+                                      Transport::kGetTimeout, set != CURLE_OK ? set : options.Result());
   const TransferResult result = ResultOf(code);
   if (finalStatus) *finalStatus = ResponseCode(handle.get());
   if (refusedTunnel) *refusedTunnel = TunnelRefusal(handle.get());
@@ -115,11 +117,11 @@ TransferResult Transport::PostForm(const std::string& url, const std::string& su
   }
   // The body goes to no other server.
   TransferGuard guard([](std::string_view) { return true; }, kMaxAnswerBytes, true);
-  ApplyTransferOptions(handle.get(), url, kPostTimeout, guard);
-  curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
-  const CURLcode code =
-      PerformRouted(end_, TransferKind::Write, handle.get(), "POST", url, kPostTimeout);
+  const CURLcode set = ApplyTransferOptions(handle.get(), url, kPostTimeout, guard);
+  EasyOptions options(handle.get());
+  options.Set(CURLOPT_HTTPHEADER, headers.get()).Set(CURLOPT_MIMEPOST, form.get());
+  const CURLcode code = PerformRouted(end_, TransferKind::Write, handle.get(), "POST", url,
+                                      kPostTimeout, set != CURLE_OK ? set : options.Result());
   const TransferResult result = ResultOf(code);
   return result == TransferResult::HostNotResolved ? TransferResult::Failed : result;
 }

@@ -113,6 +113,35 @@ std::optional<UrlOrigin> RedirectOrigin(const std::string& from, const std::stri
   return Settled(ReadOnce(handle.get()));
 }
 
+bool IsUsableProxyAddress(const std::string& address) {
+  const UrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, address.c_str(),
+                              CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK) {
+    return false;
+  }
+  const std::optional<std::string> scheme = Part(handle.get(), CURLUPART_SCHEME);
+  const std::optional<std::string> host = Part(handle.get(), CURLUPART_HOST);
+  if (!scheme || !host || host->empty()) return false;
+  const std::string lowered = Lower(*scheme);
+  constexpr const char* kProxySchemes[] = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
+  if (std::none_of(std::begin(kProxySchemes), std::end(kProxySchemes),
+                   [&lowered](const char* known) { return lowered == known; })) {
+    return false;
+  }
+  for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
+    char* raw = nullptr;
+    const CURLUcode got = curl_url_get(handle.get(), part, &raw, CURLU_URLDECODE);
+    const OwnedBy<char, FreeCurlText> text(raw);
+    if (got == CURLUE_NO_USER || got == CURLUE_NO_PASSWORD) continue;
+    if (got != CURLUE_OK || !text) return false;
+    for (const char* c = text.get(); *c != '\0'; ++c) {
+      const auto byte = static_cast<unsigned char>(*c);
+      if (byte < 0x20 || byte == 0x7F) return false;
+    }
+  }
+  return true;
+}
+
 std::vector<UrlOrigin> OriginsOf(const std::string& list) {
   std::vector<UrlOrigin> origins;
   std::istringstream words(list);

@@ -32,6 +32,13 @@ std::string OriginText(const UrlOrigin& origin);
 // redirect; nullopt as above.
 std::optional<UrlOrigin> RedirectOrigin(const std::string& from, const std::string& location);
 
+// Whether libcurl can take `address` as a proxy as it stands: a scheme it
+// speaks to proxies (none means http), a host, a port if any in range,
+// and a user and password that hold no control byte once decoded.
+// libcurl refuses the others with an error, or (credentials it cannot
+// decode) drops the proxy and goes straight to the service.
+bool IsUsableProxyAddress(const std::string& address);
+
 // The origins of a space-separated list; entries that are not http or
 // https origins are left out.
 std::vector<UrlOrigin> OriginsOf(const std::string& list);

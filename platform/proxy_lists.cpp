@@ -29,6 +29,121 @@ std::vector<std::string_view> Entries(std::string_view list, std::string_view se
   return entries;
 }
 
+// The pieces of `text` between each `separator`, empty ones kept.
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    pieces.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    text.remove_prefix(at + 1);
+  }
+}
+
+// An IPv4 or IPv6 address literal as its bytes (4 or 16 of them).
+struct IpAddress {
+  std::vector<unsigned char> bytes;
+};
+
+// Four decimal parts of 0 to 255, none with a leading zero.
+std::optional<IpAddress> Ipv4Literal(std::string_view text) {
+  IpAddress address;
+  for (std::string_view part : Split(text, '.')) {
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part.front() == '0')) return std::nullopt;
+    int value = 0;
+    for (const char c : part) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255) return std::nullopt;
+    address.bytes.push_back(static_cast<unsigned char>(value));
+  }
+  if (address.bytes.size() != 4) return std::nullopt;
+  return address;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Groups of up to four hex digits, one "::" for a run of zero groups, the
+// last 32 bits optionally written as IPv4.
+std::optional<IpAddress> Ipv6Literal(std::string_view text) {
+  std::vector<unsigned char> head;
+  std::vector<unsigned char> tail;
+  const std::size_t gap = text.find("::");
+  if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto groups = [](std::string_view part, std::vector<unsigned char>& out, bool last) {
+    if (part.empty()) return true;
+    const std::vector<std::string_view> pieces = Split(part, ':');
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const std::string_view piece = pieces[i];
+      if (last && i + 1 == pieces.size() && piece.find('.') != std::string_view::npos) {
+        const std::optional<IpAddress> v4 = Ipv4Literal(piece);
+        if (!v4) return false;
+        out.insert(out.end(), v4->bytes.begin(), v4->bytes.end());
+        continue;
+      }
+      if (piece.empty() || piece.size() > 4) return false;
+      int value = 0;
+      for (const char c : piece) {
+        const int digit = HexValue(c);
+        if (digit < 0) return false;
+        value = value * 16 + digit;
+      }
+      out.push_back(static_cast<unsigned char>(value >> 8));
+      out.push_back(static_cast<unsigned char>(value & 0xFF));
+    }
+    return true;
+  };
+  if (gap == std::string_view::npos) {
+    if (!groups(text, head, true) || head.size() != 16) return std::nullopt;
+    return IpAddress{head};
+  }
+  if (!groups(text.substr(0, gap), head, false) || !groups(text.substr(gap + 2), tail, true) ||
+      head.size() + tail.size() > 14) {
+    return std::nullopt;
+  }
+  head.resize(16 - tail.size(), 0);
+  head.insert(head.end(), tail.begin(), tail.end());
+  return IpAddress{head};
+}
+
+std::optional<IpAddress> IpLiteral(std::string_view text) {
+  if (std::optional<IpAddress> v4 = Ipv4Literal(text)) return v4;
+  if (text.find(':') != std::string_view::npos) return Ipv6Literal(text);
+  return std::nullopt;
+}
+
+// libcurl's reading of an address entry: the address itself, or with
+// "/bits" a range of the first that many bits (none or 0: all of them).
+bool InRange(const IpAddress& address, std::string_view entry) {
+  int bits = 0;
+  if (const std::size_t slash = entry.find('/'); slash != std::string_view::npos) {
+    // Read as atoi does: the leading digits.
+    for (const char c : entry.substr(slash + 1)) {
+      if (c < '0' || c > '9' || bits > 1000) break;
+      bits = bits * 10 + (c - '0');
+    }
+    entry = entry.substr(0, slash);
+  }
+  const std::optional<IpAddress> network = IpLiteral(entry);
+  if (!network || network->bytes.size() != address.bytes.size()) return false;
+  const int width = static_cast<int>(address.bytes.size()) * 8;
+  if (bits == 0) bits = width;
+  if (bits > width) return false;
+  for (int bit = 0; bit < bits; ++bit) {
+    const int mask = 0x80 >> (bit % 8);
+    if ((address.bytes[bit / 8] & mask) != (network->bytes[bit / 8] & mask)) return false;
+  }
+  return true;
+}
+
 // "*" any run of characters, "?" one; case-insensitive.
 bool Matches(std::string_view pattern, std::string_view text) {
   std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
@@ -111,20 +226,21 @@ std::string OriginUrl(const RequestTarget& target) {
 }
 
 bool InNoProxyList(std::string_view list, const RequestTarget& target) {
+  if (list == "*") return true;
+  std::string_view host = target.host;
+  const std::optional<IpAddress> address = IpLiteral(host);
+  if (!address && !host.empty() && host.back() == '.') host.remove_suffix(1);
   for (std::string_view entry : Entries(list, ", \t")) {
-    if (entry == "*") return true;
-    while (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
-    if (!entry.empty() && entry.front() == '[' && entry.back() == ']') {
-      entry = entry.substr(1, entry.size() - 2);
+    if (address) {
+      if (InRange(*address, entry)) return true;
+      continue;
     }
-    const std::string name = Lowered(entry);
-    if (name.empty()) continue;
-    const std::string& host = target.host;
-    if (host == name) return true;
-    if (host.size() > name.size() && host.compare(host.size() - name.size(), name.size(), name) == 0 &&
-        host[host.size() - name.size() - 1] == '.') {
-      return true;
-    }
+    if (entry.back() == '.') entry.remove_suffix(1);
+    if (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
+    if (entry.empty() || entry.size() > host.size()) continue;
+    const std::string_view tail = host.substr(host.size() - entry.size());
+    if (Lowered(tail) != Lowered(entry)) continue;
+    if (entry.size() == host.size() || host[host.size() - entry.size() - 1] == '.') return true;
   }
   return false;
 }

@@ -23,9 +23,11 @@ std::optional<RequestTarget> TargetOf(std::string_view url);
 // the origin: a script has no business with the path or the query.
 std::string OriginUrl(const RequestTarget& target);
 
-// libcurl's reading of no_proxy: entries separated by commas or spaces,
-// "*" alone for every host, otherwise a host name that matches itself and
-// every name under it (a leading dot changes nothing).
+// libcurl's reading of no_proxy: entries separated by commas or spaces;
+// the list "*" alone for every host; for a host name, a name that matches
+// itself and every name under it (a leading or trailing dot changes
+// nothing); for an address, an address of its kind that matches itself,
+// or with "/bits" (192.168.0.0/16, fd00::/8) every address in that range.
 bool InNoProxyList(std::string_view list, const RequestTarget& target);
 
 // The Windows bypass list: entries separated by ";", "," or spaces, each a

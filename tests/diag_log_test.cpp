@@ -2,6 +2,7 @@
 // whole lines from many threads, and the reductions that keep values out
 // (an address's path only, libcurl's text without a query, field names
 // and lengths).
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -197,6 +199,46 @@ TEST_F(DiagLogTest, RunTimeTextsAreReducedToWhatIsSafe) {
   for (const char* value : {"a@b", "user:pw", "abcdef", "0123", "secret", "frag"}) {
     EXPECT_EQ(all.find(value), std::string::npos) << value;
   }
+}
+
+// libcurl repeats a proxy address it cannot use whole in its error text,
+// credentials and all: the log's reading of such a text keeps the address
+// without its user part, from each such error libcurl gives.
+TEST_F(DiagLogTest, AnAddressInLibcurlsErrorTextLosesItsUserPart) {
+  const char* const cases[] = {
+      "http://user:S3cr3tPw@bad host:3128",    // a space in the host
+      "http://user:S3cr3tPw@127.0.0.1:99999",  // a port out of range
+      "http://user:S3cr3tPw@127.0.0.1:31x8",   // a port that is no number
+      "gopher://user:S3cr3tPw@127.0.0.1:3128", // a scheme no proxy speaks
+      "socks9://us@er:S3cr3tPw@h:1",           // "@" in the user part too
+      "http://user:S3cr3tPw@[::1:3128",        // an unclosed "["
+      "user:S3cr3tPw@bad host:3128",           // no scheme
+      "http://user:S3cr3tPw@:3128",            // no host
+  };
+  Open(file_.string(), "info");
+  for (const char* proxy : cases) {
+    SCOPED_TRACE(proxy);
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    ASSERT_TRUE(handle);
+    char error[CURL_ERROR_SIZE] = "";
+    ASSERT_EQ(curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error), CURLE_OK);
+    ASSERT_EQ(curl_easy_setopt(handle.get(), CURLOPT_URL, "http://127.0.0.1:9/"), CURLE_OK);
+    ASSERT_EQ(curl_easy_setopt(handle.get(), CURLOPT_PROXY, proxy), CURLE_OK);
+    EXPECT_NE(curl_easy_perform(handle.get()), CURLE_OK);
+    ASSERT_NE(std::string(error).find("S3cr3tPw"), std::string::npos) << error;  // a real case
+    LogLine(Level::Error, "case").ErrorText(error);
+  }
+  orvu::diag::CloseLog();
+  const auto lines = ReadLines(file_);
+  ASSERT_EQ(lines.size(), std::size(cases) + 2);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string& line = lines[i + 1];
+    EXPECT_EQ(line.find("S3cr3tPw"), std::string::npos) << line;
+    EXPECT_EQ(line.find("user"), std::string::npos) << line;
+    EXPECT_NE(line.find(" error=\"Unsupported proxy "), std::string::npos) << line;
+  }
+  EXPECT_TRUE(lines[1].ends_with("error=\"Unsupported proxy syntax in 'http://bad host:3128'\""))
+      << lines[1];
 }
 
 // Lines from many threads arrive whole, one per event.

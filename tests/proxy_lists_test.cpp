@@ -55,7 +55,8 @@ void ExpectBypassed(bool (*inList)(std::string_view, const RequestTarget&),
   }
 }
 
-TEST(ProxyListsTest, NoProxyMatchesAHostAndTheNamesUnderIt) {
+// As libcurl reads no_proxy (with the address ranges it reads since 7.86).
+TEST(ProxyListsTest, NoProxyMatchesAHostTheNamesUnderItAndAddressRanges) {
   const BypassCase cases[] = {
       {"example.test", "http://example.test/", true},
       {"example.test", "http://api.example.test/", true},
@@ -65,8 +66,21 @@ TEST(ProxyListsTest, NoProxyMatchesAHostAndTheNamesUnderIt) {
       {"localhost 127.0.0.1", "http://127.0.0.2/", false},
       {"*", "http://anything.test/", true},
       {"Example.TEST", "http://www.example.test/", true},
-      {"[::1]", "http://[::1]:80/", true},
+      {"::1", "http://[::1]:80/", true},
+      {"[::1]", "http://[::1]:80/", false},
       {"", "http://example.test/", false},
+      {"example.test.", "http://www.example.test./", true},
+      {"127.0.0.0/8", "http://127.0.0.1:8080/", true},
+      {"127.0.0.0/8", "http://128.0.0.1/", false},
+      {"10.1.0.0/16,192.168.1.7", "http://10.1.200.3/", true},
+      {"10.1.0.0/16,192.168.1.7", "http://192.168.1.70/", false},
+      {".127.0.0.1", "http://127.0.0.1/", false},  // an address matches only as an address
+      {"0.0.1", "http://127.0.0.1/", false},
+      {"127.0.0.1/33", "http://127.0.0.1/", false},
+      {"fd00::/8", "http://[fd12:3456::1]/", true},
+      {"fd00::/8", "http://[fe80::1]/", false},
+      {"::ffff:127.0.0.1", "http://[::ffff:7f00:1]/", true},
+      {"*, example.test", "http://other.test/", false},  // "*" only as the whole list
   };
   ExpectBypassed(&InNoProxyList, cases);
 }

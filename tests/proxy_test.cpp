@@ -91,6 +91,12 @@ class ProxyTest : public testing::LibraryTest {
     return text.str();
   }
 
+  // The lines so far go; the library's log file stays open and appends.
+  void ResetLog() const {
+    std::error_code none;  // not there yet: nothing to drop
+    std::filesystem::resize_file(logFile_, 0, none);
+  }
+
   std::string ReadLog() const {
     std::ifstream in(logFile_);
     std::ostringstream text;
@@ -111,8 +117,10 @@ class ProxyTest : public testing::LibraryTest {
   // A login (passport, HTTPS), both record requests (reader and pay, HTTP)
   // and a feedback upload (pay, a POST); each must succeed.
   void RunEveryKindOfRequest() {
-    const std::string userId = Services().AddAccount(kEmail, kPassword);
-    std::size_t seen = 0;
+    if (userId_.empty()) userId_ = Services().AddAccount(kEmail, kPassword);
+    const std::string& userId = userId_;
+    const std::size_t feedbackBefore = Services().Feedback().size();
+    std::size_t seen = Host().Messages().size();
     NetSDK_Login(Wide(kEmail).c_str(), Wide(kPassword).c_str());
     const auto login = Host().AwaitMessage(seen, WM_NETSDK_LOGIN);
     ASSERT_TRUE(login);
@@ -127,7 +135,7 @@ class ProxyTest : public testing::LibraryTest {
     NetSDK_FB_Submit(u"through a proxy", u"proxy.contact@orvu.test");
     ASSERT_TRUE(Host().AwaitMessage(seen, WM_NETSDK_FEEDBACK, 1));
     EXPECT_FALSE(Host().AwaitMessage(seen, WM_NETSDK_FAILED, -1, std::chrono::milliseconds(0)));
-    EXPECT_EQ(Services().Feedback().size(), 1u);
+    EXPECT_EQ(Services().Feedback().size(), feedbackBefore + 1);
   }
 
   // How many of the requests above the proxy carried.
@@ -180,6 +188,7 @@ class ProxyTest : public testing::LibraryTest {
   const std::filesystem::path logFile_ = scratch_.Path() / "orvumember.log";
   LoopbackProxy proxy_;
   std::vector<std::unique_ptr<ScopedEnvironment>> environment_;
+  std::string userId_;  // the account the requests above use
 };
 
 TEST_F(ProxyTest, TheBuildsSettingNamesTheProxy) {
@@ -269,13 +278,50 @@ TEST_F(ProxyTest, TheCleanUpDoesNotWaitForAnUnansweredConfigurationScript) {
       << ReadLog();
 }
 
-// The bypass lists of the environment and of the desktop: straight to the
-// services, nothing through the proxy.
-TEST_F(ProxyTest, AnAddressOnTheEnvironmentsBypassListGoesStraightToTheService) {
+// The environment's no_proxy as libcurl reads it (names, addresses and
+// address ranges): each route the log names is the one the proxy's log
+// shows, straight to the services or through the proxy.
+TEST_F(ProxyTest, TheEnvironmentsBypassListIsReadAsLibcurlReadsIt) {
+  const struct {
+    const char* noProxy;
+    bool straight;
+  } cases[] = {
+      {"localhost, 127.0.0.1", true},
+      {"127.0.0.0/8", true},
+      {"::1,127.0.0.0/24", true},
+      {".127.0.0.1", false},  // an address matches only as an address
+      {"10.0.0.0/8", false},
+  };
   NameTheProxyInTheEnvironment();
-  Set("no_proxy", "localhost, .127.0.0.1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.noProxy);
+    const ScopedEnvironment noProxy("no_proxy", c.noProxy);
+    proxy_.ClearRequests();
+    ResetLog();
+    Start("");
+    if (c.straight) {
+      EveryKindOfRequestGoesStraight("environment");
+    } else {
+      EveryKindOfRequestGoesThroughTheProxy("environment");
+    }
+    NetSDK_CleanUp();
+  }
+}
+
+// A route the library chose is the one libcurl takes: the environment's
+// no_proxy and NO_PROXY apply to no proxy of the build's setting or of the
+// desktop's settings.
+TEST_F(ProxyTest, TheEnvironmentsBypassListDoesNotApplyToAProxyOfTheSettings) {
+  Set("no_proxy", "127.0.0.1,localhost");
+  Set("NO_PROXY", "127.0.0.1,localhost");
+  Start(proxy_.Address());
+  EveryKindOfRequestGoesThroughTheProxy("setting");
+  NetSDK_CleanUp();
+  UseDesktopSettings(ManualDesktopProxy(proxy_.Port()));
+  proxy_.ClearRequests();
+  ResetLog();
   Start("");
-  EveryKindOfRequestGoesStraight("environment");
+  EveryKindOfRequestGoesThroughTheProxy("system");
 }
 
 TEST_F(ProxyTest, AnAddressOnTheDesktopsBypassListGoesStraightToTheService) {
@@ -288,6 +334,51 @@ TEST_F(ProxyTest, TheSettingNoneGoesStraightWhateverTheEnvironmentSays) {
   NameTheProxyInTheEnvironment();
   Start("none");
   EveryKindOfRequestGoesStraight("setting");
+}
+
+// Proxy addresses libcurl cannot use as they stand (it would refuse them
+// with the whole address, credentials and all, in its error text, or drop
+// credentials it cannot decode and go straight to the service): each
+// request fails before anything is sent anywhere, the log says so for each
+// transfer, and the password is in no line.
+TEST_F(ProxyTest, AnUnusableProxyAddressFailsEveryTransferAndItsSecretStaysOutOfTheLog) {
+  const std::string port = std::to_string(proxy_.Port());
+  const std::string cases[] = {
+      "http://user:S3cr3tPw@bad host:" + port,
+      "http://user:S3cr3tPw@127.0.0.1:99999",
+      "http://user:S3cr3tPw@127.0.0.1:" + port + "x",
+      "gopher://user:S3cr3tPw@127.0.0.1:" + port,
+      "http://user:S3cr3tPw@[::1:" + port,
+      "user:S3cr3tPw@bad host:" + port,
+      "http://user:S3cr3tPw@:" + port,
+      "http://%75ser:S3cr3tPw%0d%0aX:%201@127.0.0.1:" + port,
+      "http://user:S3cr3tPw%00@127.0.0.1:" + port,
+  };
+  const std::string userId = Services().AddAccount(kEmail, kPassword);
+  for (const std::string& address : cases) {
+    SCOPED_TRACE(address);
+    Start(address);
+    std::size_t seen = Host().Messages().size();
+    NetSDK_Login(Wide(kEmail).c_str(), Wide(kPassword).c_str());
+    const auto login = Host().AwaitMessage(seen, WM_NETSDK_FAILED);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(static_cast<std::intptr_t>(login->wParam), -1);
+    NetSDK_GetUserInfo(Wide(userId).c_str());
+    const auto record = Host().AwaitMessage(seen, WM_NETSDK_FAILED);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(static_cast<std::intptr_t>(record->wParam), -1);
+    NetSDK_CleanUp();
+    EXPECT_TRUE(proxy_.Requests().empty());
+    EXPECT_TRUE(Services().Requests().empty());
+    const std::string log = ReadLog();
+    EXPECT_EQ(log.find("S3cr3tPw"), std::string::npos) << log;
+    EXPECT_GE(LogLinesWith({"error ", " transfer op=login ", "proxy-from=setting", "curl=5",
+                            "not-sent=proxy-address-unusable"}),
+              1u)
+        << log;
+    EXPECT_EQ(LogLinesWith({"proxy=direct"}), 0u) << log;
+    ResetLog();
+  }
 }
 
 // A proxy that cannot be reached is the operation's transport failure, and

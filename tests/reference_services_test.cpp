@@ -42,8 +42,10 @@ class PieceRecorder {
       pieces.emplace_back(piece);
       return true;
     });
-    ApplyTransferOptions(handle.get(), url, Transport::kGetTimeout, guard);
-    curl_easy_setopt(handle.get(), CURLOPT_PROXY, "");  // the services on loopback, never a proxy
+    if (ApplyTransferOptions(handle.get(), url, Transport::kGetTimeout, guard) != CURLE_OK ||
+        curl_easy_setopt(handle.get(), CURLOPT_PROXY, "") != CURLE_OK) {  // loopback, never a proxy
+      return testing::TransferCode(TransferResult::Failed);
+    }
     return testing::TransferCode(ResultOf(curl_easy_perform(handle.get())));
   }
   std::string Body() const {

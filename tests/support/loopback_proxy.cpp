@@ -1,5 +1,7 @@
 #include "tests/support/loopback_proxy.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -107,6 +109,8 @@ std::vector<std::string> LoopbackProxy::Requests() const {
     }
     requests.push_back(request);
   }
+  requests.erase(requests.begin(),
+                 requests.begin() + static_cast<std::ptrdiff_t>(std::min(skipped_, requests.size())));
   return requests;
 }
 

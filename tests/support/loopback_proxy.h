@@ -33,11 +33,14 @@ class LoopbackProxy {
   // The request lines it logged, in order, without the HTTP version:
   // "GET http://host:port/path?query", "POST ...", "CONNECT host:port".
   std::vector<std::string> Requests() const;
+  // From now on Requests() holds only the requests that come after this.
+  void ClearRequests() { skipped_ += Requests().size(); }
 
  private:
   ScratchFolder folder_{"orvu-proxy"};
   int port_ = 0;
   pid_t pid_ = -1;
+  std::size_t skipped_ = 0;  // requests before the last ClearRequests
 };
 
 // How many of `requests` start with `prefix`.

@@ -10,7 +10,9 @@
 // With --proxy-log, the user's Internet settings name a proxy (the test
 // script writes them into the Wine prefix) whose access log is FILE, and
 // only the scenario of that proxy runs (WHAT: see
-// ThroughTheProxyOfTheUsersSettings).
+// ThroughTheProxyOfTheUsersSettings). With --proxy-expect unload alone the
+// settings name a configuration script that is never sent, and the host
+// unloads the library while the look-up waits for it.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -704,7 +706,29 @@ void ThroughTheProxyOfTheUsersSettings(HostContext& c) {
   }
 }
 
+// With the user's settings naming a configuration script whose server
+// takes the connection and holds it (the test script closes it after a
+// few seconds): NetSDK_CleanUp returns while the look-up still waits, the
+// host unloads the library, the server lets go, and the look-up's thread
+// returns into code that is still there.
+void UnloadingWithALookUpStillWaiting(HostContext& c) {
+  {
+    HostWindow window(L"OrvuMember host - unload");
+    c.lib.Init(window.Title());  // the reward list's transfer looks its proxy up
+    std::this_thread::sleep_for(2s);  // the script is asked for by now
+    c.lib.CleanUp();
+  }
+  FreeLibrary(c.library);
+  c.library = nullptr;
+  std::this_thread::sleep_for(8s);  // the server has let go, the look-up returned
+  // Still running, and the library stays where its threads left it.
+  ORVU_CHECK(GetModuleHandleW(c.libraryPath.c_str()) != nullptr);
+}
+
 std::vector<Scenario<HostContext>> Scenarios(const HostContext& c) {
+  if (c.proxyExpect == L"unload") {
+    return {{"unloading with a proxy look-up still waiting", UnloadingWithALookUpStillWaiting}};
+  }
   if (!c.proxyLog.empty()) {
     return {{"through the proxy of the user's settings", ThroughTheProxyOfTheUsersSettings}};
   }
@@ -769,6 +793,6 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   const int failures = RunScenarios(Scenarios(context), context, filter);
-  FreeLibrary(context.library);
+  if (context.library != nullptr) FreeLibrary(context.library);
   return failures == 0 ? 0 : 1;
 }

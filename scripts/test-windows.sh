@@ -5,7 +5,8 @@
 # under Wine, headless, against them; then with a proxy (tinyproxy on
 # loopback) named only in the Wine prefix's user settings: as the fixed
 # proxy, by a configuration script, with the services on the bypass list,
-# a proxy that refuses connections and one that wants credentials.
+# a proxy that refuses connections and one that wants credentials; and
+# the library unloaded while a look-up waits for a configuration script.
 # Fails on any failure.
 #
 #   scripts/test-windows.sh
@@ -198,9 +199,11 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 for way in fixed script bypass refusing credentials; do
-  log="$proxy_dir/access.log" expect=through
+  log="$proxy_dir/access.log" expect=through no_proxy=""
   case "$way" in
-    fixed) value="$(connection_settings 0x3 "127.0.0.1:$proxy_port" '<local>' '')" ;;
+    # The environment's bypass list is no part of the settings' route.
+    fixed) value="$(connection_settings 0x3 "127.0.0.1:$proxy_port" '<local>' '')"
+      no_proxy="127.0.0.1,localhost" ;;
     script) value="$(connection_settings 0x5 '' '' "http://127.0.0.1:$pac_port/proxy.pac")" ;;
     bypass) value="$(connection_settings 0x3 "127.0.0.1:$proxy_port" '<local>;127.0.0.*' '')"
       expect=direct ;;
@@ -210,10 +213,39 @@ for way in fixed script bypass refusing credentials; do
   esac
   wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY /d "$value" /f >/dev/null
   : >"$log"  # each way's requests alone
-  run_program "proxy-$way-test" "$host" --dll "$(winepath -w "$dll")" \
+  NO_PROXY="$no_proxy" no_proxy="$no_proxy" \
+    run_program "proxy-$way-test" "$host" --dll "$(winepath -w "$dll")" \
     --passport "$passport_base" --pay "$pay_base" --services-data "$(winepath -w "$data")" \
     --proxy-log "$(winepath -w "$log")" --proxy-expect "$expect"
 done
+# A configuration script whose server takes the connection and holds it
+# until 5 s after the request came: the host unloads the library meanwhile.
+silent_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+python3 -c '
+import select, socket, sys, time
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(("127.0.0.1", int(sys.argv[1])))
+server.listen(8)
+open(sys.argv[2], "w").close()
+held, asked, until = [], None, time.time() + 120
+while time.time() < until and not (asked and time.time() > asked + 5):
+    for ready in select.select([server] + held, [], [], 0.2)[0]:
+        if ready is server:
+            held.append(server.accept()[0])
+        elif ready.recv(4096):
+            asked = asked or time.time()
+for connection in held:
+    connection.close()' "$silent_port" "$proxy_dir/silent.ready" </dev/null &
+silent_pid=$!
+for _ in $(seq 1 100); do [ -e "$proxy_dir/silent.ready" ] && break; sleep 0.1; done
+wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY \
+  /d "$(connection_settings 0x5 '' '' "http://127.0.0.1:$silent_port/proxy.pac")" /f >/dev/null
+run_program "proxy-unload-test" "$host" --dll "$(winepath -w "$dll")" \
+  --passport "$passport_base" --pay "$pay_base" --services-data "$(winepath -w "$data")" \
+  --proxy-log "$(winepath -w "$proxy_dir/access.log")" --proxy-expect unload
+kill "$silent_pid" 2>/dev/null || true
+wait "$silent_pid" 2>/dev/null || true
 wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
 for pid in "$pac_pid" "$guarded_pid"; do
   kill "$pid" 2>/dev/null || true

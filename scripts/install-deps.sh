@@ -46,6 +46,22 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 need_update=0
 
+# One line per step; apt's and dpkg's own output goes to a log in the
+# checkout's build folder, shown only when the step fails.
+log="$(cd "$(dirname "$0")/.." && pwd)/build/install-deps.log"
+mkdir -p "$(dirname "$log")"
+: >"$log"
+quietly() {  # what the step does, command...
+  local what="$1"
+  shift
+  echo "install-deps: $what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "install-deps: failed: $what; the end of $log:" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+  fi
+}
+
 # apt-get source needs deb-src entries. This adds one beside every binary
 # entry of this release that the machine already has (same addresses,
 # suites and components) and succeeds only when it added any. Nothing is
@@ -84,10 +100,12 @@ add_deb_src_entries() {
   local added=1
   if [ -n "$deb822" ]; then
     printf '%s\n' "$deb822" | $SUDO tee "$sources_dir/orvumember-deb-src.sources" >/dev/null
+    echo "install-deps: added deb-src entries in $sources_dir/orvumember-deb-src.sources"
     added=0
   fi
   if [ -n "$oneline" ]; then
     printf '%s\n' "$oneline" | $SUDO tee "$sources_dir/orvumember-deb-src.list" >/dev/null
+    echo "install-deps: added deb-src entries in $sources_dir/orvumember-deb-src.list"
     added=0
   fi
   return $added
@@ -96,7 +114,7 @@ add_deb_src_entries() {
 if [ "$windows" -eq 1 ]; then
   # wine32 is an i386 package.
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $SUDO dpkg --add-architecture i386
+    quietly "adding the i386 architecture to dpkg" $SUDO dpkg --add-architecture i386
     need_update=1
   fi
   if add_deb_src_entries; then need_update=1; fi
@@ -110,10 +128,13 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  if [ "$need_update" -eq 1 ]; then $SUDO apt-get update -qq; fi
+  if [ "$need_update" -eq 1 ]; then
+    quietly "updating the package lists" $SUDO apt-get update -qq
+  fi
   exit 0
 fi
 
-echo "install-deps: installing ${missing[*]}"
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+quietly "updating the package lists" $SUDO apt-get update -qq
+quietly "installing ${#missing[@]} packages (and what they need): ${missing[*]}" \
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "install-deps: done"

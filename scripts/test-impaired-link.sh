@@ -15,8 +15,9 @@
 # resolver there that reads queries and never answers
 # (/etc/netns/NAME/resolv.conf, which `ip netns exec` puts in place of
 # /etc/resolv.conf): the clean-up with transfers stalled in their name
-# look-up. Everything is removed at the end. Skipped,
-# with a line saying so, where the kernel refuses namespaces.
+# look-up. Everything is removed at the end, the library's data folder
+# too. Skipped, with a line saying so, where the kernel refuses namespaces
+# or `ip netns exec` cannot enter one (a chroot).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:?usage: test-impaired-link.sh BUILD}" && pwd)"
@@ -25,8 +26,10 @@ program="$build/tests/impaired_link"
 
 tag="orvu-link-$$"
 mid="$tag-mid" cli="$tag-cli" srv="$tag-srv" dns="$tag-dns"
-work="$(mktemp -d /tmp/orvu-link-XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/orvu-link-XXXXXX")"
 logs="$build/impaired-link"  # the programs' output, kept for a look afterwards
+# The library's data folder (the member's picture) is the run's, not the home folder's.
+export XDG_DATA_HOME="$work/data"
 rm -rf "$logs"
 mkdir -p "$logs"
 cli_address=10.199.27.1 srv_address=10.199.27.2
@@ -47,6 +50,14 @@ trap cleanup EXIT
 skip() { echo "== impaired link: skipped: $*"; exit 0; }
 if ! probe="$(ip netns add "$tag-probe" 2>&1)"; then
   skip "the kernel refuses network namespaces here (${probe//$'\n'/ })"
+fi
+# ip netns exec remounts / and /sys: in a chroot, where / is no mount point, it cannot.
+if ! probe="$(ip netns exec "$tag-probe" true 2>&1)"; then
+  ip netns del "$tag-probe"
+  if ! mountpoint -q /; then
+    skip "/ is not a mount point here (a chroot?), so ip netns exec cannot enter a namespace"
+  fi
+  skip "ip netns exec cannot enter a namespace here (${probe//$'\n'/ })"
 fi
 ip netns del "$tag-probe"
 [ -c /dev/net/tun ] || skip "no /dev/net/tun for the link's tap devices"

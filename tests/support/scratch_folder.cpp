@@ -7,7 +7,10 @@
 namespace orvu::testing {
 
 ScratchFolder::ScratchFolder(const std::string& prefix) {
-  std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);  // TMPDIR, else /tmp
+  if (error) base = "/tmp";
+  std::string pattern = (base / (prefix + "-XXXXXX")).string();
   std::vector<char> text(pattern.begin(), pattern.end());
   text.push_back('\0');
   if (mkdtemp(text.data()) != nullptr) path_ = text.data();

@@ -1,5 +1,5 @@
-// A new empty folder under /tmp for one test, removed with everything in it
-// when the object goes.
+// A new empty folder under the temporary folder (TMPDIR, else /tmp) for one
+// test, removed with everything in it when the object goes.
 #ifndef ORVU_TESTS_SCRATCH_FOLDER_H
 #define ORVU_TESTS_SCRATCH_FOLDER_H
 
@@ -10,7 +10,7 @@ namespace orvu::testing {
 
 class ScratchFolder {
  public:
-  // `prefix` starts the folder's name: "/tmp/<prefix>-XXXXXX".
+  // `prefix` starts the folder's name: "<temporary folder>/<prefix>-XXXXXX".
   explicit ScratchFolder(const std::string& prefix);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;

@@ -138,8 +138,8 @@ constexpr char kMachineId[] = "8b233f386452678d2e8dbc2e468389a5";  // printf orv
 class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvu-tool-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "orvu-tool-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     fs::create_directories(folder_ / "appdata");
   }
@@ -478,6 +478,29 @@ TEST_F(ToolTest, RewardsListTheFetchedItems) {
   const cJSON* second = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(rewards, "items"), 1);
   EXPECT_EQ(Text(second, "first"), "B");
   EXPECT_EQ(Text(second, "second"), "M2");
+}
+
+// The reward list fetched at start-up is shown by the commands about rewards
+// only; rewards waits for it, so its absence elsewhere is the filter's doing.
+TEST_F(ToolTest, OnlyTheRewardCommandsShowTheStartUpRewardList) {
+  StartServices();
+  Store().SetRewards({1, {{"A", "M1"}}});
+  const struct {
+    std::vector<std::string> arguments;
+    bool shown;
+  } cases[] = {
+      {{"rewards"}, true},
+      {{"--verbose", "rewards"}, true},
+      {{"register", "rex@orvu.test", "pw1"}, false},
+      {{"check-email", "rex@orvu.test"}, false},
+  };
+  for (const auto& c : cases) {
+    const auto run = Run(c.arguments);
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    const cJSON* feedback = run.One("notification", WM_NETSDK_FEEDBACK);
+    const bool shown = feedback != nullptr && Number(feedback, "code") == 2;
+    EXPECT_EQ(shown, c.shown) << c.arguments.front() << "\n" << Describe(run);
+  }
 }
 
 TEST_F(ToolTest, MachineIdShowsWhatTheIdentifierIsMadeOf) {

@@ -15,9 +15,12 @@ namespace {
 using namespace orvu::tool;
 
 const char kGlobalUsage[] =
-    "usage: orvu [--json] [--library PATH] [--timeout SECONDS] [--log FILE] COMMAND [ARGUMENTS]\n"
+    "usage: orvu [--json] [--verbose] [--library PATH] [--timeout SECONDS] [--log FILE] COMMAND\n"
+    "            [ARGUMENTS]\n"
     "\n"
     "  --json             one JSON object per line for every notification and result\n"
+    "  --verbose          also the reward list fetched at start-up (shown anyway by the\n"
+    "                     commands about rewards: rewards, demo)\n"
     "  --library PATH     the shared library to load (default: ORVU_LIBRARY, the installed\n"
     "                     or built liborvumember.so)\n"
     "  --timeout SECONDS  how long to wait for each answer (default 20)\n"
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
   try {
     Arguments arguments(tokens);
     const bool json = arguments.Flag("--json");
+    const bool verbose = arguments.Flag("--verbose");
     const bool help = arguments.Flag("--help") || arguments.Flag("-h");
     const std::string library = arguments.Option("--library").value_or("");
     const auto timeoutText = arguments.Option("--timeout");
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
     command = FindCommand(*name);
     if (!command) throw UsageError("unknown command '" + *name + "'");
 
-    Output output(json);
+    Output output(json, verbose || *name == "rewards" || *name == "demo");
     Context context{output, std::chrono::milliseconds(static_cast<long long>(timeout * 1000)),
                     library, nullptr};
     // The library reads its log settings at NetSDK_Init, after this.

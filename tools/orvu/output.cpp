@@ -86,6 +86,9 @@ Json JsonObject(const char* type) {
 }
 
 void Output::PrintNotification(const Notification& notification) {
+  if (!showsRewardList_ && notification.number == WM_NETSDK_FEEDBACK && notification.code == 2) {
+    return;
+  }
   if (json_) {
     PrintJsonLine(NotificationJson(notification).get());
   } else {

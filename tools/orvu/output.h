@@ -21,7 +21,10 @@ Json JsonObject(const char* type);
 
 class Output {
  public:
-  explicit Output(bool json) : json_(json) {}
+  // The reward list that NetSDK_Init fetches arrives in every command's run:
+  // it is printed only when `showsRewardList` (a command about rewards, or
+  // --verbose), so that it does not open every other command's output.
+  Output(bool json, bool showsRewardList) : json_(json), showsRewardList_(showsRewardList) {}
   bool IsJson() const { return json_; }
 
   void PrintNotification(const Notification& notification);
@@ -36,6 +39,7 @@ class Output {
   void EndProgressLine();
 
   bool json_;
+  bool showsRewardList_;
   bool progressOpen_ = false;
 };
 

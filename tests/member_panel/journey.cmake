@@ -23,7 +23,20 @@ set(home ${WORK_DIR}/home)
 file(MAKE_DIRECTORY ${home})
 run(${CHECKER} seed ${journey}/services)
 
-# A clean environment with a home of its own: WebKit keeps caches named
+# Without a display, --help still answers and the panel says what it needs.
+execute_process(COMMAND env -i PATH=$ENV{PATH} HOME=${home} ${WORK_DIR}/panel/member-panel --help
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(NOT result EQUAL 0 OR NOT out MATCHES "usage: member-panel")
+  message(FATAL_ERROR "member-panel --help without a display (${result}):\n${out}\n${err}")
+endif()
+execute_process(COMMAND env -i PATH=$ENV{PATH} HOME=${home} ${WORK_DIR}/panel/member-panel
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(result EQUAL 0 OR NOT err MATCHES "xvfb-run -a")
+  message(FATAL_ERROR "member-panel without a display (${result}):\n${out}\n${err}")
+endif()
+
+# The journey's folder is given relative to the working folder, as a user
+# types it. A clean environment with a home of its own: WebKit keeps caches named
 # after the program under the home's cache and data folders, and the
 # library stores the QQ picture in the data folder. As measured on Debian 12
 # (as root, no GPU), WebKitGTK needs no sandbox, compositing or GL settings
@@ -38,7 +51,8 @@ execute_process(
     LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ${FLOCK} /tmp
-    ${XVFB_RUN} -a ${WORK_DIR}/panel/member-panel --journey ${journey} --services ${SERVICES}
+    ${XVFB_RUN} -a ${WORK_DIR}/panel/member-panel --journey journey --services ${SERVICES}
+  WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 400)
 message(STATUS "journey:\n${out}")
 if(NOT result EQUAL 0)

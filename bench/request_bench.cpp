@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,24 @@ struct Operation {
   std::function<void()> callExport;
   std::function<bool()> bare;  // false when a transfer failed
 };
+
+// The targets the first table's heading names, operation by operation (in
+// the order of Operations()), and the verdict its last column gives.
+struct Target {
+  double ratio;
+  double cpuBeyondUs;
+};
+constexpr Target kTargets[] = {{1.25, 150}, {1.25, 150}, {1.03, 60}, {1.04, 200}};
+constexpr double kExportReturnsUs = 30;
+
+std::string Verdict(const Target& target, double ratio, double cpuBeyondUs, double exportUs) {
+  std::string missed;
+  const auto miss = [&missed](const std::string& what) { missed += (missed.empty() ? "" : ", ") + what; };
+  if (ratio > target.ratio) miss("ratio > " + Fixed(target.ratio, 2));
+  if (cpuBeyondUs > target.cpuBeyondUs) miss("CPU > " + Fixed(target.cpuBeyondUs, 0) + " us");
+  if (exportUs >= kExportReturnsUs) miss("export >= " + Fixed(kExportReturnsUs, 0) + " us");
+  return missed.empty() ? "met" : "missed: " + missed;
+}
 
 struct Requests {
   std::u16string userId;
@@ -175,8 +194,9 @@ void OneInFlight(LibrarySession& session, ServiceProcess& services,
               "returns in under 30 us)\n\n",
               samples);
   Table table({"operation", "library", "bare", "ratio", "library CPU", "bare CPU", "CPU beyond bare",
-               "export returns"});
-  for (const Operation& operation : operations) {
+               "export returns", "targets"});
+  for (std::size_t index = 0; index < operations.size(); ++index) {
+    const Operation& operation = operations[index];
     if (!Answers(session, operation)) {
       table.Add({operation.name, "no answer"});
       continue;
@@ -211,9 +231,13 @@ void OneInFlight(LibrarySession& session, ServiceProcess& services,
     const double bare = Median(bareWall);
     const double libCpu = Median(libraryCpu);
     const double bareCpuMedian = Median(bareCpu);
+    const double exportUs = Median(exportReturns);
     table.Add({operation.name, Fixed(lib, 0) + " us", Fixed(bare, 0) + " us", Fixed(lib / bare, 3),
                Fixed(libCpu, 0) + " us", Fixed(bareCpuMedian, 0) + " us", Fixed(libCpu - bareCpuMedian, 0) + " us",
-               Fixed(Median(exportReturns), 0) + " us"});
+               Fixed(exportUs, 0) + " us",
+               index < std::size(kTargets)
+                   ? Verdict(kTargets[index], lib / bare, libCpu - bareCpuMedian, exportUs)
+                   : ""});
   }
   table.Print();
 }

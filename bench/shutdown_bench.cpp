@@ -180,14 +180,19 @@ void PrintCleanUpTable(int runs) {
   std::printf("\nNetSDK_CleanUp with one operation stalled in flight: median and worst of %d runs, ms\n"
               "(targets: 250 ms with a read in flight; the 2000 ms write grace + 250 ms with a write)\n\n",
               runs);
-  Table table({"operation", "kind", "connect", "worst", "mid-request", "worst", "mid-answer", "worst"});
+  Table table({"operation", "kind", "connect", "worst", "mid-request", "worst", "mid-answer", "worst",
+               "target"});
   for (const Kind& kind : kKinds) {
     std::vector<std::string> row = {kind.name, kind.write ? "write" : "read"};
+    double worst = 0;
     for (const auto& [name, stall] : places) {
       const Figures figures = CleanUpTimes(host, *stall, kind, runs);
       row.push_back(Fixed(figures.median, 1));
       row.push_back(Fixed(figures.worst, 1));
+      worst = std::max(worst, figures.worst);
     }
+    const double limit = kind.write ? 2250 : 250;  // the heading's targets
+    row.push_back((worst <= limit ? "met (worst <= " : "missed (worst > ") + Fixed(limit, 0) + ")");
     table.Add(row);
   }
   table.Print();

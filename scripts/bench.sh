@@ -5,6 +5,8 @@
 # the 64 MiB feedback upload next to curl -F, the exports with arguments of
 # 64 Ki to 16 Mi units and NetSDK_CleanUp with an operation stalled in flight.
 # Not part of the test suite. See bench/README.md for what the figures mean.
+# A line on standard error before each table says where the run is; each
+# table with a target says beside it whether it was met or missed.
 #
 #   scripts/bench.sh [--quick]    (--quick: fewer samples, for a first look)
 set -euo pipefail
@@ -26,14 +28,24 @@ cmake --build "$build" -j "$(nproc)" --target orvu_bench_codec orvu_bench_reques
   orvu_bench_shutdown
 bench="$build/bench"
 
+# Where the run is, on a line of its own (standard error), before each table.
+tables=5 table=0
+next_table() {
+  table=$((table + 1))
+  echo "bench: table $table of $tables: $* ($((SECONDS / 60)) min $((SECONDS % 60)) s so far)" >&2
+}
+# The tables line by line, also when the output goes to a file.
+lines() { stdbuf -oL "$@"; }
+
 echo
 echo "OrvuMember benchmarks ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
   "load $(cut -d' ' -f1-3 /proc/loadavg))"
 
+next_table "the codec's CPU per call"
 echo
 echo "The library's own CPU per call (Google Benchmark, median of $repetitions repetitions)"
 echo
-"$bench/orvu_bench_codec" --benchmark_format=csv --benchmark_repetitions="$repetitions" \
+lines "$bench/orvu_bench_codec" --benchmark_format=csv --benchmark_repetitions="$repetitions" \
     --benchmark_report_aggregates_only="$([ "$repetitions" -gt 1 ] && echo true || echo false)" \
     2>/dev/null |
   awk -F'"' -v repeated="$repetitions" '
@@ -51,7 +63,12 @@ echo
       for (i = 1; i <= n; i++) printf "%-*s  %9.1f us\n", width, rows[i], times[i]
     }'
 
-"$bench/orvu_bench_requests" --samples "$samples" --rounds "$rounds"
-"$bench/orvu_bench_requests" --requests "$requests"
-"$bench/orvu_bench_upload" --runs "$runs"
-"$bench/orvu_bench_shutdown" --runs "$cleanups"
+next_table "one operation in flight, then 1, 7 and 50 in flight"
+lines "$bench/orvu_bench_requests" --samples "$samples" --rounds "$rounds"
+next_table "what the process holds over $requests requests"
+lines "$bench/orvu_bench_requests" --requests "$requests"
+next_table "the feedback upload"
+lines "$bench/orvu_bench_upload" --runs "$runs"
+next_table "long arguments and NetSDK_CleanUp with an operation stalled (the longest)"
+lines "$bench/orvu_bench_shutdown" --runs "$cleanups"
+echo "bench: done in $((SECONDS / 60)) min $((SECONDS % 60)) s" >&2

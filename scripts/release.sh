@@ -30,7 +30,8 @@
 # ORVU_RELEASE_BUILD   build folder (default build/release-build)
 # ORVU_RELEASE_PARTS   "linux", "windows" or "linux windows" (the default)
 # ORVU_WINDOWS_DEPS    a build folder of scripts/build-windows-deps.sh whose
-#                      libraries to use (default: built in the build folder)
+#                      libraries to use (default build/windows, the test
+#                      command's: the script rebuilds only what changed)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build/release-artefacts}"
@@ -106,7 +107,7 @@ fi
 
 if [[ " $parts " == *" windows "* ]]; then
   step "the DLL's dependencies"
-  deps_build="${ORVU_WINDOWS_DEPS:-$build/windows}"
+  deps_build="${ORVU_WINDOWS_DEPS:-$root/build/windows}"
   "$root/scripts/build-windows-deps.sh" "$deps_build"
   deps="$(cd "$deps_build/deps/prefix" && pwd)"
 

@@ -2,7 +2,8 @@
 # Builds and runs the whole test suite: installs what is missing, then
 #  1. the suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 #  2. the impaired-link stage (a slow, lossy and cut link in network
-#     namespaces of its own; skipped where the kernel refuses them),
+#     namespaces of its own; skipped where the kernel refuses them, and
+#     once more in a chroot, where it must skip with its line),
 #  3. the suite again under ThreadSanitizer,
 #  4. every fuzz target for a short bounded time on its committed corpus,
 #  5. the 32-bit Windows DLL, built with MinGW and tested under Wine,
@@ -63,6 +64,8 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 if grep -q '^== impaired link: skipped' "$root/build/impaired-link.out"; then
   stages_skipped=$((stages_skipped + 1)) stage=""
 else
+  # Where namespaces work, the same stage in a chroot skips with its line.
+  "$root/scripts/test-impaired-link-chroot.sh" "$root/build/asan"
   passed
 fi
 

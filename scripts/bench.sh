@@ -24,8 +24,12 @@ fi
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVU_WERROR=ON \
   -DORVU_SANITIZE= -DORVU_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" -j "$(nproc)" --target orvu_bench_codec orvu_bench_requests orvu_bench_upload \
-  orvu_bench_shutdown
+echo "bench: building the benchmarks in $build" >&2
+if ! cmake --build "$build" -j "$(nproc)" --target orvu_bench_codec orvu_bench_requests \
+    orvu_bench_upload orvu_bench_shutdown >"$build/bench-build.log" 2>&1; then
+  cat "$build/bench-build.log" >&2
+  exit 1
+fi
 bench="$build/bench"
 
 # Where the run is, on a line of its own (standard error), before each table.

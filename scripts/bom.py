@@ -10,6 +10,12 @@ their check against the binaries.
   bom.py check-windows BOM DLL       the OpenSSL version text and libcurl's
                                      source tree named inside the DLL against
                                      the bill
+  bom.py debs DEB...                 DEB.cdx.json for each Debian package: the
+                                     packages its programs and libraries load
+                                     (found among DEB... first)
+  bom.py check-debs DEB...           DT_NEEDED of each package's ELF files
+                                     against its bill, and the bill against
+                                     the package's Depends
 
 The output depends on nothing but its inputs and SOURCE_DATE_EPOCH (the
 time stamp), so that two builds of one commit give the same bill.
@@ -20,6 +26,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import uuid
 
 # Licences of what the DLL links in (SPDX expressions; the texts are
@@ -247,9 +254,109 @@ def check_windows(bom, dll):
           "as its bill says")
 
 
+class DebianPackage:
+    """A built .deb: its control fields and the sonames its ELF files need."""
+
+    def __init__(self, path):
+        self.path = path
+        fields = run("dpkg-deb", "-f", path, "Package", "Version", "Architecture", "Depends")
+        values = dict(re.findall(r"^(\S+): (.*)$", fields, re.M))
+        self.name, self.version = values["Package"], values["Version"]
+        self.arch, self.depends = values["Architecture"], values.get("Depends", "")
+        names = (line.split(None, 5)[5] for line in run("dpkg-deb", "-c", path).splitlines())
+        self.files = [name.split(" -> ")[0].lstrip(".") for name in names]
+        self.needed = self._needed()
+
+    def _needed(self):
+        with tempfile.TemporaryDirectory() as tree:
+            subprocess.run(["dpkg-deb", "-x", self.path, tree], check=True)
+            needed = set()
+            for folder, _, names in os.walk(tree):
+                for name in names:
+                    path = os.path.join(folder, name)
+                    if os.path.islink(path) or not os.path.isfile(path):
+                        continue
+                    with open(path, "rb") as handle:
+                        if handle.read(4) != b"\x7fELF":
+                            continue
+                    needed.update(needed_libraries(path))
+            return sorted(needed)
+
+    def depended_on(self):
+        """The package names of the Depends field."""
+        return {alternative.split()[0].split(":")[0]
+                for relation in self.depends.split(",") if relation.strip()
+                for alternative in relation.split("|")}
+
+
+def library_package(soname, arch):
+    """The installed package of an architecture that holds a library (the
+    dynamic loader, too, which is outside the multiarch folders)."""
+    triplet = run("dpkg-architecture", "-a", arch, "-qDEB_HOST_MULTIARCH").strip()
+    for folder in (f"/lib/{triplet}", f"/usr/lib/{triplet}", "/lib64", "/lib", "/usr/lib"):
+        path = os.path.join(folder, soname)
+        package = owning_package(path) if os.path.exists(path) else None
+        if package and (":" not in package or package.endswith((f":{arch}", ":all"))):
+            return package
+    return None
+
+
+def deb_component(soname, package, version, source, licence, arch):
+    return {
+        "type": "library",
+        "bom-ref": soname,
+        "name": package,
+        "version": version,
+        "purl": f"pkg:deb/debian/{package}@{version}?arch={arch}",
+        "licenses": licence_entry(licence, False),
+        "properties": properties(soname=soname, linkage="dynamic",
+                                 source=f"Debian source package {source} {version}"),
+    }
+
+
+def debs(*paths):
+    packages = [DebianPackage(path) for path in paths]
+    for deb in packages:
+        components = []
+        for soname in deb.needed:
+            sibling = next((p for p in packages if any(f.endswith("/" + soname) for f in p.files)),
+                           None)
+            if sibling:
+                components.append(deb_component(soname, sibling.name, sibling.version,
+                                                "orvumember", "", deb.arch))
+                continue
+            package = library_package(soname, deb.arch)
+            if not package:
+                sys.exit(f"bom: no Debian package of {deb.arch} holds {soname}")
+            version, source, licence = debian_package(package)
+            components.append(deb_component(soname, package.split(":")[0], version, source,
+                                            licence, deb.arch))
+        write(deb.path + ".cdx.json", document(deb.name, deb.version, deb.path, components,
+                                               [c["bom-ref"] for c in components]))
+
+
+def check_debs(*paths):
+    for path in paths:
+        deb = DebianPackage(path)
+        components = load(path + ".cdx.json")["components"]
+        listed = sorted(p["value"] for c in components for p in c.get("properties", [])
+                        if p["name"] == "orvumember:soname")
+        if listed != deb.needed:
+            sys.exit(f"bom: the bill of {deb.name} lists {listed}, its files need {deb.needed}")
+        undeclared = sorted({c["name"] for c in components} - deb.depended_on())
+        if undeclared:
+            sys.exit(f"bom: {deb.name} does not depend on {undeclared}, which its bill lists")
+        print(f"bom: {deb.name} ({deb.arch}) needs exactly the {len(listed)} libraries its bill "
+              "lists, each from a package it depends on")
+
+
 def main(argv):
     commands = {"linux": (5, linux), "windows": (6, windows),
                 "check-linux": (4, check_linux), "check-windows": (4, check_windows)}
+    lists = {"debs": debs, "check-debs": check_debs}
+    if len(argv) >= 3 and argv[1] in lists:
+        lists[argv[1]](*argv[2:])
+        return
     command = commands.get(argv[1]) if len(argv) >= 2 else None
     if not command or len(argv) != command[0]:
         sys.exit(__doc__)

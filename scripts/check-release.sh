@@ -9,7 +9,9 @@
 #     verify, and a changed byte in any file fails the check; a release
 #     asked for with neither a vendor's nor the development settings named
 #     is refused.
-#  3. A host compiled for the Microsoft ABI with clang and linked with
+#  3. The Debian packages installed, a host built against them and run, and
+#     purged, on a throwaway copy of the system (scripts/test-debs.sh).
+#  4. A host compiled for the Microsoft ABI with clang and linked with
 #     LLVM's lld-link against the release's orvumember.lib, run under Wine.
 #
 #   scripts/check-release.sh
@@ -39,12 +41,7 @@ ORVU_RELEASE_BUILD="$work/build-a" ORVU_WINDOWS_DEPS="$windows_build" \
 step "second release, from a copy of the tree in another folder"
 copy="$work/elsewhere/orvumember"
 mkdir -p "$copy"
-# The tree's files (all but build/; without git, everything but build/).
-list_tree() {
-  git -C "$root" ls-files -z --cached --others --exclude-standard 2>/dev/null ||
-    (cd "$root" && find . -path ./build -prune -o -type f -printf '%P\0')
-}
-(cd "$root" && list_tree | grep -zv '^build/' | tar --null -T - -cf -) | tar -C "$copy" -xf -
+"$root/scripts/tree-files.sh" | (cd "$root" && tar --null -T - -cf -) | tar -C "$copy" -xf -
 # The development settings are made with fresh keys per build folder: the
 # second build takes the first one's, as a vendor's builds take one file.
 mkdir -p "$work/build-b/linux"
@@ -75,6 +72,9 @@ if env -u NETSDK_SETTINGS -u ORVU_DEVELOPMENT_RELEASE "$root/scripts/release.sh"
   exit 1
 fi
 echo "release check: a release without settings is refused"
+
+step "the Debian packages installed, built against and purged in a throwaway system"
+"$root/scripts/test-debs.sh" "$work/a" "$work/deb-test"
 
 step "a host linked as MSVC links, against orvumember.lib, under Wine"
 host="$work/msvc-host"

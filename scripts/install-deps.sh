@@ -37,6 +37,10 @@ for group in "$@"; do
         # between two builds, osslsigncode and gpg to sign the release
         llvm lld gpgv diffoscope-minimal osslsigncode gpg)
       ;;
+    debian)
+      # The release's Debian packages (scripts/build-debs.sh) and their checks
+      packages+=(dpkg-dev debhelper lintian)
+      ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -7,6 +7,9 @@
 #       header, CMake package, pkg-config file, orvu, orvu-services and the
 #       host guide (with development settings, those too)
 #   orvumember-<version>-linux-x86_64.cdx.json its bill of materials
+#   liborvumember1_<version>_amd64.deb,        the Debian packages of the same
+#   liborvumember-dev_<version>_amd64.deb,     (scripts/build-debs.sh), each
+#   orvumember-tools_<version>_amd64.deb       with its bill (.deb.cdx.json)
 #   orvumember.dll, orvumember.dll.cdx.json    the 32-bit DLL and its bill
 #   orvumember.def, orvumember.lib             the names the DLL exports and
 #       the import library an MSVC-built host links against
@@ -67,10 +70,10 @@ umask 022
 version="$(sed -n 's/^project(OrvuMember VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 
 step "installing what is missing"
-case " $parts " in
-  *" windows "*) "$root/scripts/install-deps.sh" windows ;;
-  *) "$root/scripts/install-deps.sh" ;;
-esac
+groups=()
+if [[ " $parts " == *" linux "* ]]; then groups+=(debian); fi
+if [[ " $parts " == *" windows "* ]]; then groups+=(windows); fi
+"$root/scripts/install-deps.sh" "${groups[@]}"
 
 # Without a settings file both artefacts take the development settings of
 # the Linux build folder.
@@ -103,6 +106,10 @@ if [[ " $parts " == *" linux "* ]]; then
     "$out/$name.cdx.json"
   python3 "$root/scripts/bom.py" check-linux "$out/$name.cdx.json" \
     "$stage/$name/lib/liborvumember.so.$version"
+
+  step "the Debian packages"
+  ORVU_DEB_DEV_CREDENTIALS="$linux/dev-credentials" "$root/scripts/build-debs.sh" "$out" \
+    "$build/debian"
 fi
 
 if [[ " $parts " == *" windows "* ]]; then

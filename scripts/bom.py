@@ -143,6 +143,20 @@ def owning_package(path):
     return None
 
 
+def dynamic_component(soname, package, version, source, licence, arch):
+    """A library loaded at run time, from the Debian package that holds it."""
+    return {
+        "type": "library",
+        "bom-ref": soname,
+        "name": package,
+        "version": version,
+        "purl": f"pkg:deb/debian/{package}@{version}?arch={arch}",
+        "licenses": licence_entry(licence, False),
+        "properties": properties(soname=soname, linkage="dynamic",
+                                 source=f"Debian source package {source} {version}"),
+    }
+
+
 def linux(so, version, out):
     components = []
     for soname in needed_libraries(so):
@@ -151,17 +165,8 @@ def linux(so, version, out):
         if not package:
             sys.exit(f"bom: no Debian package holds {soname}")
         package_version, source, licence = debian_package(package)
-        name = package.split(":")[0]
-        components.append({
-            "type": "library",
-            "bom-ref": soname,
-            "name": name,
-            "version": package_version,
-            "purl": f"pkg:deb/debian/{name}@{package_version}?arch=amd64",
-            "licenses": licence_entry(licence, False),
-            "properties": properties(soname=soname, linkage="dynamic",
-                                     source=f"Debian source package {source} {package_version}"),
-        })
+        components.append(dynamic_component(soname, package.split(":")[0], package_version, source,
+                                            licence, "amd64"))
     write(out, document("liborvumember.so", version, so, components,
                         [c["bom-ref"] for c in components]))
 
@@ -301,19 +306,6 @@ def library_package(soname, arch):
     return None
 
 
-def deb_component(soname, package, version, source, licence, arch):
-    return {
-        "type": "library",
-        "bom-ref": soname,
-        "name": package,
-        "version": version,
-        "purl": f"pkg:deb/debian/{package}@{version}?arch={arch}",
-        "licenses": licence_entry(licence, False),
-        "properties": properties(soname=soname, linkage="dynamic",
-                                 source=f"Debian source package {source} {version}"),
-    }
-
-
 def debs(*paths):
     packages = [DebianPackage(path) for path in paths]
     for deb in packages:
@@ -322,14 +314,14 @@ def debs(*paths):
             sibling = next((p for p in packages if any(f.endswith("/" + soname) for f in p.files)),
                            None)
             if sibling:
-                components.append(deb_component(soname, sibling.name, sibling.version,
+                components.append(dynamic_component(soname, sibling.name, sibling.version,
                                                 "orvumember", "", deb.arch))
                 continue
             package = library_package(soname, deb.arch)
             if not package:
                 sys.exit(f"bom: no Debian package of {deb.arch} holds {soname}")
             version, source, licence = debian_package(package)
-            components.append(deb_component(soname, package.split(":")[0], version, source,
+            components.append(dynamic_component(soname, package.split(":")[0], version, source,
                                             licence, deb.arch))
         write(deb.path + ".cdx.json", document(deb.name, deb.version, deb.path, components,
                                                [c["bom-ref"] for c in components]))

@@ -41,7 +41,8 @@ if [ "$deb_version" != "$version" ]; then
   exit 1
 fi
 
-export DEB_BUILD_OPTIONS="parallel=$(nproc)"
+DEB_BUILD_OPTIONS="parallel=$(nproc)"
+export DEB_BUILD_OPTIONS
 export ORVU_DEB_SETTINGS="${NETSDK_SETTINGS:-}"
 if [ -n "${ORVU_DEB_DEV_CREDENTIALS:-}" ]; then
   ORVU_DEB_DEV_CREDENTIALS="$(cd "$ORVU_DEB_DEV_CREDENTIALS" && pwd)"

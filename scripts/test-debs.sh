@@ -82,9 +82,11 @@ step "installed ${packages[*]} with apt-get"
 # the system's own places.
 flags=(-Wall -Wextra -Wpedantic -Werror)
 host="$root/examples/login-host"
-cmake -S "$host" -B "$work/cmake-host" -G Ninja -DCMAKE_CXX_FLAGS="${flags[*]}" \
-  >"$work/cmake-host.log" 2>&1 && cmake --build "$work/cmake-host" >>"$work/cmake-host.log" 2>&1 ||
-  { cat "$work/cmake-host.log" >&2; fail "the login host did not build with CMake"; }
+if ! { cmake -S "$host" -B "$work/cmake-host" -G Ninja -DCMAKE_CXX_FLAGS="${flags[*]}" &&
+    cmake --build "$work/cmake-host"; } >"$work/cmake-host.log" 2>&1; then
+  cat "$work/cmake-host.log" >&2
+  fail "the login host did not build with CMake"
+fi
 # shellcheck disable=SC2046  # pkg-config's words are meant to split
 c++ "${flags[@]}" "$host/main.cpp" $(pkg-config --cflags --libs orvumember) \
   -o "$work/pkg-config-host" || fail "the login host did not build with pkg-config"

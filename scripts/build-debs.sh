@@ -69,12 +69,17 @@ for arch in "${arches[@]}"; do
   changes="$work/orvumember_${version}_$arch.changes"
 
   echo "build-debs: $arch: lintian"
-  if ! lintian --fail-on error,warning --show-overrides "$changes" >"$work/lintian.log" 2>&1; then
+  # lintian leaves its ELF caches in the temporary folder: one of its own.
+  mkdir -p "$work/lintian-tmp"
+  if ! TMPDIR="$work/lintian-tmp" lintian --fail-on error,warning --show-overrides "$changes" \
+      >"$work/lintian.log" 2>&1; then
     cat "$work/lintian.log" >&2
     echo "build-debs: $arch: lintian found errors or warnings" >&2
     exit 1
   fi
-  sed 's/^/  /' "$work/lintian.log"
+  rm -rf "$work/lintian-tmp"
+  grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/  /' || true
+  echo "build-debs: $arch: lintian: no error, no warning"
 
   debs=()
   for package in liborvumember1 liborvumember-dev orvumember-tools; do

@@ -68,9 +68,11 @@ for dir in "${overlaid[@]}"; do
 done
 step "a throwaway /usr, /etc and /var (overlays in a mount namespace)"
 
-# With no network (a namespace of its own): what they depend on is the
-# machine's already, nothing is downloaded.
-unshare --net apt-get install -y -q --no-install-recommends "${files[@]}" >"$work/install.log" 2>&1 ||
+# With no network (a namespace of its own, where the kernel allows one):
+# what they depend on is the machine's already, nothing is downloaded.
+offline=(unshare --net)
+"${offline[@]}" true 2>/dev/null || offline=()
+"${offline[@]}" apt-get install -y -q --no-install-recommends "${files[@]}" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "apt-get install failed"; }
 for package in "${packages[@]}"; do
   [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package")" = "ii " ] ||

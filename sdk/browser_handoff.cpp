@@ -4,7 +4,6 @@
 #include <iterator>
 #include <optional>
 
-#include "data/user_identity.h"
 #include "net/url_origin.h"
 #include "workers/current_user.h"
 
@@ -74,7 +73,7 @@ WideString TakeOverLoginResult(const WideString& address, std::size_t capacity,
 
   // userinfo=ID&PICTURE&SKIPPED&REST, the last two percent-encoded UTF-8.
   const std::string userId = WideToAnsi(After(UpTo(rest, NETSDK_TEXT("&")), NETSDK_TEXT("=")));
-  if (!IsAcceptableUserId(userId)) return kUserError;
+  if (!AcceptsServiceUserId(userId)) return kUserError;
   rest = After(rest, NETSDK_TEXT("&"));
   const WideString picture = UpTo(rest, NETSDK_TEXT("&"));
   rest = Utf8ToWide(PercentDecode(WideToAnsi(After(rest, NETSDK_TEXT("&")))));
@@ -97,7 +96,7 @@ WideString TakeOverLoginResult(const WideString& address, std::size_t capacity,
       wideUserId.size() + rest.size() + avatar.size() + 3 * kSeparatorLength + 1;
   if (units > capacity) return kUserError;
 
-  SetCurrentUserId(userId);
+  SignInServiceUser(userId);
   if (download) avatar = downloader->DownloadAvatar(WideToAnsi(picture), userId);
 
   WideString payload;

@@ -31,13 +31,8 @@ Delivery SendToWindow(const Outcome& outcome, std::uintptr_t wParam,
              : Delivery::WindowHung;
 }
 
-// The user is gone whether or not the host hears of it.
-void ForgetUserIfLoggedOut(const Outcome& outcome) {
-  if (outcome.message == WM_NETSDK_LOGGED_OUT) SetCurrentUserId(std::string());
-}
-
 bool Send(const Outcome& outcome, std::shared_ptr<const void> payload) {
-  ForgetUserIfLoggedOut(outcome);
+  ForgetUserIfLoggedOut(outcome.message);
   const std::uintptr_t wParam =
       outcome.text ? reinterpret_cast<std::uintptr_t>(outcome.text->c_str()) : outcome.wParam;
   const Delivery delivery = SendToWindow(outcome, wParam, std::move(payload));
@@ -63,7 +58,7 @@ OutcomeSink HostDelivery::SinkFor() {
   return [this, last](Outcomes outcomes) {
     for (Outcome& outcome : outcomes) {
       if (cleaningUp_.load()) {
-        ForgetUserIfLoggedOut(outcome);  // a sign-out finished within its grace
+        ForgetUserIfLoggedOut(outcome.message);  // a sign-out finished within its grace
         LogMessage(outcome.message, outcome.wParam, outcome.lParam,
                    outcome.text ? outcome.text->c_str() : nullptr, Delivery::SilencedAtCleanUp);
         continue;  // and so is every one after it

@@ -8,7 +8,7 @@
 
 #include "net/network_library.h"
 #include "sdk/host_delivery.h"
-#include "workers/account_worker.h"
+#include "workers/cnet_email.h"
 #include "workers/feedback_worker.h"
 #include "workers/login_poll_worker.h"
 #include "workers/office_user_info_worker.h"

@@ -23,46 +23,7 @@ RequestQuery SecondQueryHead(const AccountFields& fields, const char* kindField,
   return query;
 }
 
-std::string EmailQuery(const std::string& address) {
-  return RequestQuery().Field("email", address).Signed(SigningKey::Request);
-}
-
 }  // namespace
-
-std::optional<std::string> AccountRequestPath(AccountOperation operation) {
-  switch (operation) {
-    case AccountOperation::RegKey: return "officeuser_regkey?";
-    case AccountOperation::Reg: return "officeuser_reg?";
-    case AccountOperation::LoginKey: return "officeuser_loginkey?";
-    case AccountOperation::Login: return "officeuser_login?";
-    case AccountOperation::FindPwd: return "officeuser_findpwd?";
-    case AccountOperation::ResetPwd: return "officeuser_resetpwd?";
-    case AccountOperation::CheckEmail: return "officeuser_checkEmailReg?";
-    case AccountOperation::Logout: return "officeuser_logout?";
-    case AccountOperation::Verify: break;
-  }
-  return std::nullopt;
-}
-
-std::string BuildFirstQuery(AccountOperation operation, const AccountFields& fields) {
-  switch (operation) {
-    case AccountOperation::RegKey:
-    case AccountOperation::LoginKey: return BuildKeyQuery(fields.account);
-    case AccountOperation::FindPwd: return EmailQuery(fields.recoveryAccount);
-    case AccountOperation::ResetPwd:
-      return RequestQuery()
-          .Field("email", fields.recoveryAccount)
-          .Field("validatecode", fields.verificationCode)
-          .Field("newpwd", fields.newPasswordHash)
-          .Signed(SigningKey::Request);
-    case AccountOperation::CheckEmail: return EmailQuery(fields.account);
-    case AccountOperation::Logout: return BuildUserSessionQuery(fields.userId);
-    case AccountOperation::Reg:    // built from the key answer
-    case AccountOperation::Login:  // built from the key answer
-    case AccountOperation::Verify: break;
-  }
-  return std::string();
-}
 
 std::string BuildKeyQuery(const std::string& account) {
   return RequestQuery().Field("mid", GetMachineId()).Field("email", account).Signed(SigningKey::Request);
@@ -76,6 +37,18 @@ std::string BuildRegQuery(const AccountFields& fields, const std::string& keyAns
 
 std::string BuildLoginQuery(const AccountFields& fields, const std::string& keyAnswer) {
   return SecondQueryHead(fields, "log_type", keyAnswer).Signed(SigningKey::Request);
+}
+
+std::string BuildEmailQuery(const std::string& address) {
+  return RequestQuery().Field("email", address).Signed(SigningKey::Request);
+}
+
+std::string BuildResetQuery(const AccountFields& fields) {
+  return RequestQuery()
+      .Field("email", fields.recoveryAccount)
+      .Field("validatecode", fields.verificationCode)
+      .Field("newpwd", fields.newPasswordHash)
+      .Signed(SigningKey::Request);
 }
 
 std::string BuildUserSessionQuery(const std::string& userId) {

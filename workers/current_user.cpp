@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "data/user_identity.h"
+#include "orvumember/netsdk.h"
+
 namespace orvu {
 namespace {
 
@@ -10,6 +13,8 @@ struct CurrentUser {
   std::string id;
 };
 
+// Never destroyed: the library's threads may still ask while a host that
+// left main without NetSDK_CleanUp runs its exit handlers.
 CurrentUser& State() {
   static CurrentUser* state = new CurrentUser;
   return *state;
@@ -25,6 +30,18 @@ std::string CurrentUserId() {
 void SetCurrentUserId(std::string userId) {
   std::lock_guard guard(State().lock);
   State().id = std::move(userId);
+}
+
+bool AcceptsServiceUserId(const std::string& userId) { return IsAcceptableUserId(userId); }
+
+bool SignInServiceUser(std::string userId) {
+  if (!AcceptsServiceUserId(userId)) return false;
+  SetCurrentUserId(std::move(userId));
+  return true;
+}
+
+void ForgetUserIfLoggedOut(std::uint32_t message) {
+  if (message == WM_NETSDK_LOGGED_OUT) SetCurrentUserId(std::string());
 }
 
 }  // namespace orvu

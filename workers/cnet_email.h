@@ -1,25 +1,15 @@
-// CNet_Email: the account operations on the passport service.
-#ifndef ORVU_WORKERS_ACCOUNT_WORKER_H
-#define ORVU_WORKERS_ACCOUNT_WORKER_H
+// CNet_Email: the account operations on the passport service, each a row
+// of workers/account_operations.cpp.
+#ifndef ORVU_WORKERS_CNET_EMAIL_H
+#define ORVU_WORKERS_CNET_EMAIL_H
 
 #include <functional>
 #include <mutex>
 
-#include "net/transport.h"
 #include "workers/account_fields.h"
-#include "workers/outcome.h"
 #include "workers/worker.h"
 
 namespace orvu {
-
-// One account operation with its own copy of the fields, taken when the
-// export stored them.
-struct AccountRequest {
-  AccountOperation operation;
-  AccountFields fields;
-
-  Outcomes Run(Transport& transport) const;
-};
 
 class CNet_Email {
  public:

@@ -22,7 +22,7 @@
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "tests/support/scoped_registry.h"
-#include "workers/feedback_worker.h"
+#include "workers/cnet_feedback.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 #include "net/url_text.h"
 #include "workers/account_queries.h"
 #include "workers/request_fields.h"
-#include "workers/third_login_worker.h"
+#include "workers/cnet_third.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "codec/text_convert.h"
-#include "workers/third_login_worker.h"
+#include "workers/cnet_third.h"
 
 namespace orvu {
 

@@ -5,7 +5,7 @@
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "sdk/export_boundary.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void DispatchAccount(AccountOperation operation, const orvu::CNet_Email::FieldWr
   orvu::AtExportBoundary([&] {
     const orvu::ManagerLease manager;
     if (!manager) return;
-    manager->Email()->Dispatch(operation, store);
+    manager->Groups().email.Dispatch(operation, store);
   });
 }
 
@@ -49,8 +49,8 @@ NETSDK_API void NetSDK_Signout(const NetChar* userId) {
     const orvu::ManagerLease manager;
     if (!manager) return;
     // The watch ends now, whatever the logout request's outcome will be.
-    manager->PollLogin()->Stop();
-    manager->Email()->Dispatch(AccountOperation::Logout,
+    manager->Groups().pollLogin.Stop();
+    manager->Groups().email.Dispatch(AccountOperation::Logout,
                                [&](AccountFields& fields) { fields.userId = AnsiFromExport(userId); });
   });
 }
@@ -84,6 +84,6 @@ NETSDK_API void NetSDK_LoginPoll(const NetChar* userId) {
   orvu::AtExportBoundary([&] {
     const orvu::ManagerLease manager;
     if (!manager) return;
-    manager->PollLogin()->Start(AnsiFromExport(userId), orvu::CNet_PollLogin::kPeriodMs);
+    manager->Groups().pollLogin.Start(AnsiFromExport(userId), orvu::CNet_PollLogin::kPeriodMs);
   });
 }

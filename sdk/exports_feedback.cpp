@@ -7,7 +7,7 @@
 #include "data/split.h"
 #include "orvumember/netsdk.h"
 #include "sdk/export_boundary.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void CopyCut(const orvu::WideString& text, NetChar* buffer) {
 NETSDK_API void NetSDK_FB_AddAccessory(const NetChar* path, bool kind, unsigned int number) {
   orvu::AtExportBoundary([&] {
     if (const orvu::ManagerLease manager; manager) {
-      manager->Feedback()->AddAccessory(orvu::WideFromExport(path), kind, number);
+      manager->Groups().feedback.AddAccessory(orvu::WideFromExport(path), kind, number);
     }
   });
 }
@@ -38,7 +38,7 @@ NETSDK_API void NetSDK_FB_AddAccessory(const NetChar* path, bool kind, unsigned 
 NETSDK_API void NetSDK_FB_Submit(const NetChar* text, const NetChar* contact) {
   orvu::AtExportBoundary([&] {
     if (const orvu::ManagerLease manager; manager) {
-      manager->Feedback()->Submit(orvu::WideFromExport(text), orvu::WideFromExport(contact));
+      manager->Groups().feedback.Submit(orvu::WideFromExport(text), orvu::WideFromExport(contact));
     }
   });
 }

@@ -2,7 +2,7 @@
 #include "orvumember/netsdk.h"
 #include "sdk/export_boundary.h"
 #include "sdk/host_delivery.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 
 NETSDK_API void NetSDK_Init(NetChar* title) {
   orvu::AtExportBoundary([&] {

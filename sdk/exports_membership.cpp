@@ -2,14 +2,14 @@
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
 #include "sdk/export_boundary.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 #include "workers/current_user.h"
 
 // Sends the identifier it is given, not the current user identifier.
 NETSDK_API void NetSDK_GetUserInfo(const NetChar* userId) {
   orvu::AtExportBoundary([&] {
     if (const orvu::ManagerLease manager; manager) {
-      manager->UserInfo()->Request(orvu::AnsiFromExport(userId));
+      manager->Groups().userInfo.RequestRecord(orvu::AnsiFromExport(userId));
     }
   });
 }
@@ -24,7 +24,7 @@ NETSDK_API void NetSDK_SetUserID(const NetChar* userId) {
 NETSDK_API void NetSDK_GetOfficeUserInfo(const NetChar* userId) {
   orvu::AtExportBoundary([&] {
     if (const orvu::ManagerLease manager; manager) {
-      manager->OfficeUserInfo()->Request(orvu::AnsiFromExport(userId));
+      manager->Groups().officeUserInfo.RequestRecord(orvu::AnsiFromExport(userId));
     }
   });
 }

@@ -6,7 +6,7 @@
 #include "workers/request_query.h"
 #include "codec/text_convert.h"
 #include "orvumember/netsdk.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 #include "workers/current_user.h"
 
 namespace {
@@ -29,7 +29,7 @@ orvu::WideString BuildCryptoText(const std::string& packageId) {
 // The payment page address does not carry the package.
 NETSDK_API void NetSDK_Pay(const NetChar* /*packageId*/) {
   orvu::AtExportBoundary([&] {
-    if (const orvu::ManagerLease manager; manager) manager->Pay()->RequestPage();
+    if (const orvu::ManagerLease manager; manager) manager->Groups().pay.RequestPage();
   });
 }
 

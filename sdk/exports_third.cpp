@@ -5,7 +5,7 @@
 #include "orvumember/netsdk.h"
 #include "sdk/browser_handoff.h"
 #include "sdk/export_boundary.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 
 static_assert(NETSDK_GETURL_BUFFER_CAPACITY >= sizeof("user_error"),
               "the buffer must at least hold the error payload");
@@ -13,7 +13,7 @@ static_assert(NETSDK_GETURL_BUFFER_CAPACITY >= sizeof("user_error"),
 NETSDK_API void NetSDK_Third_Login(THIRD_LOGIN_WAY way) {
   orvu::AtExportBoundary([&] {
     const orvu::ManagerLease manager;
-    if (manager && manager->Third()) manager->Third()->StartLogin(way);
+    if (manager) manager->Groups().third.StartLogin(way);
   });
 }
 
@@ -35,7 +35,7 @@ NETSDK_API _MSG_BROWSER NetSDK_GetUrl(NetChar* address, NetChar* const buffer) {
         // Held until the download it makes has ended: the clean-up ends
         // that download and waits for this lease.
         const orvu::ManagerLease manager;
-        payload = orvu::TakeOverLoginResult(text, capacity, manager ? manager->Third() : nullptr);
+        payload = orvu::TakeOverLoginResult(text, capacity, manager ? &manager->Groups().third : nullptr);
         break;
       }
       default: break;

@@ -9,7 +9,7 @@
 #include "diag/log.h"
 #include "diag/log_line.h"
 #include "platform/host_windows.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 #include "workers/request_fields.h"
 
 namespace orvu {

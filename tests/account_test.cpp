@@ -13,7 +13,7 @@
 #include "orvumember/netsdk.h"
 #include "platform/code_pages.h"
 #include "platform/test_control.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 #include "workers/current_user.h"
 #include "tests/support/passport_expectations.h"
 #include "tests/support/process_resources.h"

@@ -20,7 +20,7 @@
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
 #include "platform/test_control.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 #include "workers/current_user.h"
 #include "tests/support/local_server.h"
 #include "tests/support/loopback_port.h"

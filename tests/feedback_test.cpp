@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "codec/text_convert.h"
-#include "workers/feedback_worker.h"
+#include "workers/cnet_feedback.h"
 #include "orvumember/netsdk.h"
 #include "platform/test_control.h"
 #include "workers/current_user.h"

@@ -15,7 +15,7 @@
 #include "platform/threads.h"
 #include "net/service_endpoints.h"
 #include "workers/current_user.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 #include "sdk/host_delivery.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/test_host.h"

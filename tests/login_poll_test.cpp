@@ -15,7 +15,7 @@
 #include "tests/support/passport_expectations.h"
 #include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
-#include "workers/login_poll_worker.h"
+#include "workers/cnet_poll_login.h"
 
 namespace orvu {
 namespace {
@@ -205,7 +205,7 @@ TEST_F(LoginPollTest, SignoutBeforeTheFirstPeriodSendsNoStatusRequestEver) {
 
 // Without a timer, polling stays stopped, so that the next start tries again.
 TEST(LoginPollStartTest, AStartWithoutTimerLeavesThePollStopped) {
-  CNet_PollLogin poll([](Outcomes) {});  // no host: the outcomes go nowhere
+  CNet_PollLogin poll(GroupSetUp{[](Outcomes) {}});  // no host: the outcomes go nowhere
   poll.Start("u6", 0);  // no timer has a period of 0
   EXPECT_FALSE(poll.Polling());
   poll.Start("u6", CNet_PollLogin::kPeriodMs);

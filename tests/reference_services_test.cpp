@@ -13,7 +13,7 @@
 #include "net/transfer_options.h"
 #include "net/url_text.h"
 #include "platform/test_control.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 #include "services/account_picture.h"
 #include "tests/support/local_server.h"
 #include "tests/support/reference_services.h"

@@ -6,7 +6,7 @@
 #include "codec/hex_text.h"
 #include "codec/wide_string.h"
 #include "platform/files.h"
-#include "workers/third_login_worker.h"
+#include "workers/cnet_third.h"
 
 namespace orvu {
 namespace {

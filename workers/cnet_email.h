@@ -15,13 +15,12 @@ class CNet_Email {
  public:
   using FieldWriter = std::function<void(AccountFields&)>;
 
-  explicit CNet_Email(OutcomeSink deliver) : worker_(std::move(deliver)) {}
+  explicit CNet_Email(const GroupSetUp& setUp) : worker_(setUp) {}
 
   // On the host's thread: stores texts into the fields (in call order) and
   // queues the operation with its own copy of them. Operations run one
   // after another on the worker's thread; the caller never waits for one.
   void Dispatch(AccountOperation operation, const FieldWriter& store);
-  Worker& OwnWorker() { return worker_; }
 
  private:
   std::mutex fieldsLock_;  // the host's threads may store side by side

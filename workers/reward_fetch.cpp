@@ -4,7 +4,7 @@
 #include "data/reward_list.h"
 #include "data/reward_store.h"
 #include "net/service_endpoints.h"
-#include "workers/feedback_worker.h"
+#include "workers/cnet_feedback.h"
 #include "workers/request_query.h"
 
 namespace orvu {

@@ -2,6 +2,10 @@
 
 namespace orvu {
 
+Worker::Worker(const GroupSetUp& setUp) : deliver_(setUp.deliver) {
+  if (setUp.ends != nullptr) setUp.ends->Add(*this);
+}
+
 void Worker::Post(Operation operation) {
   const diag::Literal name = operation.name;
   Operation::Unstarted unstarted = operation.unstarted;

@@ -9,15 +9,17 @@
 #include "diag/operation_scope.h"
 #include "net/hosts_thread.h"
 #include "net/transport.h"
+#include "workers/group_ends.h"
 #include "workers/operation.h"
 #include "workers/operation_queue.h"
 #include "workers/outcome.h"
 
 namespace orvu {
 
-class Worker {
+class Worker final : public GroupEnd {
  public:
-  explicit Worker(OutcomeSink deliver) : deliver_(std::move(deliver)) {}
+  // Joins the list of `setUp`, if it has one.
+  explicit Worker(const GroupSetUp& setUp);
   // Ends the worker; see Close.
   ~Worker() { Close(); }
   Worker(const Worker&) = delete;
@@ -39,14 +41,12 @@ class Worker {
     return std::forward<Work>(work)(transport_);
   }
 
-  // NetSDK_CleanUp has begun: the waiting operations are dropped and no
-  // more start; the running one's reads end now (the caller's-thread work
-  // too), its writes at `writesUntil`, and its pauses are cut short. Never
-  // waits.
-  void BeginCleanUp(TransferEnd::Clock::time_point writesUntil);
-  // Ends the worker: drops what waits, waits for the running one and ends
-  // the thread.
-  void Close();
+  // The waiting operations are dropped and no more start; the running
+  // one's reads end now (the caller's-thread work too), its writes at
+  // `writesUntil`, and its pauses are cut short. Never waits.
+  void BeginCleanUp(TransferEnd::Clock::time_point writesUntil) override;
+  // Drops what waits, waits for the running one and ends the thread.
+  void Close() override;
 
  private:
   const OutcomeSink deliver_;

@@ -35,7 +35,7 @@
 #include "net/transfer_end.h"
 #include "orvumember/netsdk.h"
 #include "platform/test_control.h"
-#include "sdk/manager.h"
+#include "sdk/manager_lease.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/scratch_folder.h"

@@ -1,6 +1,6 @@
 // CNet_Third: QQ and WeChat login and the avatar download.
-#ifndef ORVU_WORKERS_THIRD_LOGIN_WORKER_H
-#define ORVU_WORKERS_THIRD_LOGIN_WORKER_H
+#ifndef ORVU_WORKERS_CNET_THIRD_H
+#define ORVU_WORKERS_CNET_THIRD_H
 
 #include <optional>
 #include <string>
@@ -16,13 +16,12 @@ std::string ExternalLoginQuery(const std::string& authorizeAnswer);
 
 class CNet_Third {
  public:
-  explicit CNet_Third(OutcomeSink deliver) : worker_(std::move(deliver)) {}
+  explicit CNet_Third(const GroupSetUp& setUp) : worker_(setUp) {}
 
   // Queues one login and returns at once. The way goes with the login, so a
   // login started later cannot change the kind of one still waiting or
   // running; logins run one after another.
   void StartLogin(THIRD_LOGIN_WAY way);
-  Worker& OwnWorker() { return worker_; }
 
   // Where the picture of `userId` is stored: the avatar folder, then the
   // MD5 of the user id and ".jpg". Nothing is created. nullopt when the

@@ -1,4 +1,4 @@
-#include "workers/pay_page_worker.h"
+#include "workers/cnet_pay.h"
 
 #include "codec/crypto.h"
 #include "net/service_endpoints.h"
@@ -25,8 +25,7 @@ Outcomes PageAddress(const std::string& payBase, const std::string& userId,
 
 }  // namespace
 
-CNet_Pay::CNet_Pay(OutcomeSink deliver)
-    : modulusText_(GetModulusText()), worker_(std::move(deliver)) {}
+CNet_Pay::CNet_Pay(const GroupSetUp& setUp) : modulusText_(GetModulusText()), worker_(setUp) {}
 
 void CNet_Pay::RequestPage() {
   // The user and the service as they are now; the encryption waits for the worker's thread.

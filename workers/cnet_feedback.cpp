@@ -1,4 +1,4 @@
-#include "workers/feedback_worker.h"
+#include "workers/cnet_feedback.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "workers/login_poll_worker.h"
+#include "workers/cnet_poll_login.h"
 
 #include <algorithm>
 #include <cassert>
@@ -18,6 +18,10 @@ namespace {
 constexpr char kEmptyNarrowText[] = "";
 
 }  // namespace
+
+CNet_PollLogin::CNet_PollLogin(const GroupSetUp& setUp) : deliver_(setUp.deliver) {
+  if (setUp.ends != nullptr) setUp.ends->Add(*this);
+}
 
 void CNet_PollLogin::Start(std::string userId, std::uint32_t periodMs) {
   const auto period = platform::ScaledPeriod(std::chrono::milliseconds(periodMs));
@@ -51,6 +55,11 @@ void CNet_PollLogin::Stop() {
 bool CNet_PollLogin::Polling() {
   std::lock_guard held(lock_);
   return watching_;
+}
+
+void CNet_PollLogin::BeginCleanUp(TransferEnd::Clock::time_point writesUntil) {
+  Stop();
+  transport_.EndTransfers(writesUntil);
 }
 
 void CNet_PollLogin::Close() {

@@ -1,7 +1,7 @@
 // CNet_Pay: the payment page address for the host's browser. Nothing is
 // fetched: the address is built and handed to the host in WM_NETSDK_WEBPAGE.
-#ifndef ORVU_WORKERS_PAY_PAGE_WORKER_H
-#define ORVU_WORKERS_PAY_PAGE_WORKER_H
+#ifndef ORVU_WORKERS_CNET_PAY_H
+#define ORVU_WORKERS_CNET_PAY_H
 
 #include <string>
 
@@ -14,12 +14,11 @@ class CNet_Pay {
   // lParam of the payment page address in WM_NETSDK_WEBPAGE.
   static constexpr std::intptr_t kPaymentPageStage = 2;
 
-  explicit CNet_Pay(OutcomeSink deliver);
+  explicit CNet_Pay(const GroupSetUp& setUp);
 
   // Takes the current user now and sends the address from the worker's
   // thread; the messages go out in call order.
   void RequestPage();
-  Worker& OwnWorker() { return worker_; }
 
  private:
   const std::string modulusText_;  // obtained once, kept for the worker's life

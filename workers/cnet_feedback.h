@@ -1,6 +1,6 @@
 // CNet_Feedback: feedback submission and the reward list.
-#ifndef ORVU_WORKERS_FEEDBACK_WORKER_H
-#define ORVU_WORKERS_FEEDBACK_WORKER_H
+#ifndef ORVU_WORKERS_CNET_FEEDBACK_H
+#define ORVU_WORKERS_CNET_FEEDBACK_H
 
 #include <chrono>
 #include <mutex>
@@ -34,8 +34,7 @@ class CNet_Feedback {
   // The pause between the last upload and the end message.
   static constexpr std::chrono::milliseconds kEndPause{2000};
 
-  explicit CNet_Feedback(const OutcomeSink& deliver)
-      : submissions_(deliver), rewards_(deliver) {}
+  explicit CNet_Feedback(const GroupSetUp& setUp) : submissions_(setUp), rewards_(setUp) {}
 
   // Names a file for the next submission, unless its path is listed already.
   void AddAccessory(const WideString& path, bool kind, std::uint32_t number);
@@ -45,9 +44,6 @@ class CNet_Feedback {
   // Starts fetching the reward list at once (the last start-up step), on a
   // worker of its own, beside the submissions.
   void StartRewardFetch();
-
-  Worker& SubmissionWorker() { return submissions_; }
-  Worker& RewardWorker() { return rewards_; }
 
  private:
   std::mutex accessoriesLock_;

@@ -1,7 +1,7 @@
 // The QQ and WeChat login: an authorize request that identifies the
 // machine, then the login request built around its answer, whose text the
 // host receives in WM_NETSDK_WEBPAGE with the kind of login.
-#include "workers/third_login_worker.h"
+#include "workers/cnet_third.h"
 
 #include "net/service_endpoints.h"
 #include "workers/machine_identity.h"

@@ -1,7 +1,8 @@
-#include "workers/membership_record_worker.h"
+#include "workers/cnet_membership_record.h"
 
 #include "codec/crypto.h"
 #include "data/decimal_answer.h"
+#include "data/membership_records.h"
 #include "net/service_endpoints.h"
 #include "workers/machine_identity.h"
 #include "workers/request_query.h"
@@ -42,6 +43,17 @@ Outcomes FetchRecord(Transport& transport, const RecordForm& form, const std::st
 }
 
 }  // namespace
+
+const RecordForm kUserInfoForm{RecordForm::Service::Reader, "readeruser_getuserinfo?userInfo=",
+                               /*sendsLogType=*/true,       SigningKey::Request,
+                               WM_NETSDK_USERINFO,          &ReadUserInfoRecord,
+                               "user-info"};
+
+// Signed with the pay service's own signing text, and without log_type.
+const RecordForm kOfficeUserInfoForm{RecordForm::Service::Pay,  "V2/getuserinfo?userInfo=",
+                                     /*sendsLogType=*/false,    SigningKey::PayService,
+                                     WM_NETSDK_OFFICEUSERINFO,  &ReadOfficeUserInfoRecord,
+                                     "office-user-info"};
 
 Operation RecordOperation(const RecordForm& form, std::string userId) {
   return {form.logName,

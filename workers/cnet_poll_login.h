@@ -8,8 +8,8 @@
 // generation it was started for and acts only while that generation is
 // watched, so a late answer can never end or answer a watch started after
 // it, and a stopped watch sends nothing more.
-#ifndef ORVU_WORKERS_LOGIN_POLL_WORKER_H
-#define ORVU_WORKERS_LOGIN_POLL_WORKER_H
+#ifndef ORVU_WORKERS_CNET_POLL_LOGIN_H
+#define ORVU_WORKERS_CNET_POLL_LOGIN_H
 
 #include <chrono>
 #include <condition_variable>
@@ -20,15 +20,16 @@
 #include "net/transport.h"
 #include "platform/threads.h"
 #include "workers/outcome.h"
-#include "workers/worker.h"
+#include "workers/group_ends.h"
 
 namespace orvu {
 
-class CNet_PollLogin {
+class CNet_PollLogin final : public GroupEnd {
  public:
   static constexpr std::uint32_t kPeriodMs = 60000;
 
-  explicit CNet_PollLogin(OutcomeSink deliver) : deliver_(std::move(deliver)) {}
+  // Joins the list of `setUp`, if it has one.
+  explicit CNet_PollLogin(const GroupSetUp& setUp);
   // Ends the watch and waits for a step that runs.
   ~CNet_PollLogin() { Close(); }
   CNet_PollLogin(const CNet_PollLogin&) = delete;
@@ -42,14 +43,11 @@ class CNet_PollLogin {
   // Ends the watch; a step that runs finishes without acting. Never waits.
   void Stop();
   bool Polling();
-  // The clean-up has begun: ends the watch and a status request under
-  // way (a read). Never waits.
-  void BeginCleanUp() {
-    Stop();
-    transport_.EndTransfers(TransferEnd::Clock::now());
-  }
+  // Ends the watch and a status request under way (a read, so at once).
+  // Never waits.
+  void BeginCleanUp(TransferEnd::Clock::time_point writesUntil) override;
   // Ends the watch for good, waits for a step that runs and ends the thread.
-  void Close();
+  void Close() override;
 
  private:
   using Generation = std::uint64_t;

@@ -6,8 +6,9 @@
 #ifndef ORVU_SDK_HOST_DELIVERY_H
 #define ORVU_SDK_HOST_DELIVERY_H
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "orvumember/netsdk.h"
 #include "workers/outcome.h"
@@ -37,11 +38,20 @@ class HostDelivery {
   // until the next one has been delivered, and drops every outcome once
   // the clean-up has begun; it must not outlive this object.
   OutcomeSink SinkFor();
-  // From now on every outcome is dropped.
-  void BeginCleanUp() { cleaningUp_.store(true); }
+  // From now on every outcome is dropped. Returns once no send of another
+  // thread is under way, so that the host hears nothing after this: each
+  // send is checked and counted in one step with it. (A send on this
+  // thread, whose window procedure may be what called the clean-up, cannot
+  // be waited for.)
+  void BeginCleanUp();
 
  private:
-  std::atomic<bool> cleaningUp_{false};
+  class CountedSend;  // one outcome's way, counted from the check to its end
+
+  std::mutex lock_;  // the two fields below
+  std::condition_variable sendEnded_;
+  bool cleaningUp_ = false;
+  int sending_ = 0;  // sends that passed the check and have not ended
 };
 
 }  // namespace orvu

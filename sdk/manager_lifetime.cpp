@@ -39,11 +39,6 @@ Lifetime& TheLifetime() {
 
 thread_local int t_leasesHere = 0;
 
-// Once no export uses it.
-void Destroy(CNet_Manager* manager) {
-  std::unique_ptr<CNet_Manager>(manager).reset();
-}
-
 }  // namespace
 
 CNet_Manager* ManagerPointer() {
@@ -51,6 +46,24 @@ CNet_Manager* ManagerPointer() {
   std::lock_guard guard(lifetime.lock);
   return lifetime.instance;
 }
+
+namespace {
+
+// The end of every clean-up, on whichever thread it comes to: the clean-up's
+// own or the last lease's. Once no export uses the manager it is destroyed;
+// then, unless a later start-up has made a manager of its own, no thread of
+// the library sends any more, so the payloads that sends which gave up
+// left behind are let go and the log closes.
+void FinishCleanUp(CNet_Manager* manager) {
+  Lifetime& lifetime = TheLifetime();
+  std::lock_guard startStop(lifetime.startStop);
+  std::unique_ptr<CNet_Manager>(manager).reset();
+  if (ManagerPointer() != nullptr) return;
+  platform::ReleaseAbandonedPayloads();
+  diag::CloseLog();
+}
+
+}  // namespace
 
 CNet_Manager* CNet_Manager::CreateInstance() {
   Lifetime& lifetime = TheLifetime();
@@ -85,10 +98,7 @@ void CNet_Manager::DestroyInstance() {
     }
     lifetime.released.wait(guard, [&] { return lifetime.leases == 0; });
   }
-  Destroy(manager);
-  // No thread of the library sends any more.
-  platform::ReleaseAbandonedPayloads();
-  diag::CloseLog();
+  FinishCleanUp(manager);
 }
 
 ManagerLease::ManagerLease() {
@@ -111,7 +121,7 @@ ManagerLease::~ManagerLease() {
     destroyed.swap(lifetime.leftToLastLease);
   }
   lifetime.released.notify_all();
-  for (CNet_Manager* manager : destroyed) Destroy(manager);
+  for (CNet_Manager* manager : destroyed) FinishCleanUp(manager);
 }
 
 }  // namespace orvu

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "diag/log.h"
 #include "orvumember/netsdk.h"
 #include "platform/test_control.h"
 #include "platform/threads.h"
@@ -18,6 +19,8 @@
 #include "sdk/manager_lease.h"
 #include "sdk/host_delivery.h"
 #include "tests/support/reference_services.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_host.h"
 
 namespace orvu {
@@ -80,6 +83,47 @@ TEST_F(LifecycleTest, SecondInitKeepsTheManagerAndMovesMessagesToTheNewTitle) {
   EXPECT_EQ(received[0].number, WM_NETSDK_FAILED);
   NetSDK_CleanUp();  // nothing more can arrive
   EXPECT_TRUE(OtherMessages(first, 0).empty());
+}
+
+// A window procedure that runs inside an export (the payment address of an
+// operation that could have no thread goes out on the caller's thread, to
+// a window of that thread) calls NetSDK_CleanUp. The export's own lease
+// keeps the manager until the export returns; the clean-up then ends as
+// every clean-up does, with the log closed.
+intptr_t CleanUpOnTheAddress(void* /*user*/, uint32_t message, uintptr_t, intptr_t lParam) {
+  if (message == WM_NETSDK_WEBPAGE && lParam == 2) NetSDK_CleanUp();
+  return 0;
+}
+
+intptr_t SawTheRewardFetch(void* user, uint32_t message, uintptr_t, intptr_t lParam) {
+  if (message == WM_NETSDK_FEEDBACK && lParam == 2) *static_cast<bool*>(user) = true;
+  return 0;
+}
+
+TEST_F(LifecycleTest, CleanUpFromAProcedureInsideAnExportClosesTheLog) {
+  const testing::ScratchFolder folder("orvu-cleanup-log");
+  const testing::ScopedEnvironment log("ORVUMEMBER_LOG", (folder.Path() / "library.log").string());
+  std::u16string title = u"Inside the export";
+  bool rewardsFetched = false;
+  void* window = NetHost_CreateWindow(title.c_str(), &SawTheRewardFetch, &rewardsFetched);
+  ASSERT_NE(window, nullptr);
+  NetSDK_Init(title.data());
+  ASSERT_TRUE(diag::Enabled(diag::Level::Error));
+  // The start-up's fetch reports to this thread's window; nothing else will.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!rewardsFetched && std::chrono::steady_clock::now() < deadline) {
+    NetHost_PumpMessages(window, 50);
+  }
+  ASSERT_TRUE(rewardsFetched);
+  NetHost_DestroyWindow(window);
+  window = NetHost_CreateWindow(title.c_str(), &CleanUpOnTheAddress, nullptr);
+
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, true);
+  NetSDK_Pay(u"1");
+  platform::SetTestSwitch(platform::TestSwitch::ThreadStartsFail, false);
+  EXPECT_EQ(ManagerPointer(), nullptr);
+  EXPECT_FALSE(diag::Enabled(diag::Level::Error));
+  NetHost_DestroyWindow(window);
 }
 
 TEST_F(LifecycleTest, CleanUpWithoutManagerAndTwiceIsHarmless) {
@@ -314,6 +358,35 @@ TEST(NotifyTest, OnceCleanUpHasBegunNothingIsHeard) {
   const auto received = host.Messages();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].wParam, 1u);
+  SetHostWindowTitle(nullptr);
+}
+
+// An outcome checked just before the clean-up began is not sent after it:
+// the check and the send are one step with the clean-up's beginning, which
+// waits for a send under way. A worker sends without pause to a host that
+// takes a while over each message, so one is nearly always under way.
+TEST(NotifyTest, OnceTheCleanUpHasBegunNoSendIsUnderWay) {
+  TestHost host(u"Clean-up edge");
+  SetHostWindowTitle(host.Title());
+  host.SetHandler([](const testing::RecordedMessage&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    HostDelivery delivery;
+    const OutcomeSink sink = delivery.SinkFor();
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+      while (!stop.load()) sink({Outcome::Failed(round)});
+    });
+    host.WaitForMessages(host.Messages().size() + 2);
+    delivery.BeginCleanUp();
+    const std::size_t heard = host.Messages().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(host.Messages().size(), heard);
+    stop.store(true);
+    worker.join();
+  }
   SetHostWindowTitle(nullptr);
 }
 

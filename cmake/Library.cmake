@@ -73,9 +73,14 @@ if(WIN32)
   # orvumember.dll: the export table is exactly the module-definition file,
   # and the C and C++ runtimes and winpthread are linked in, so the DLL
   # needs nothing but system DLLs.
+  # The x64 DLL has the same exports under the names of that ABI.
   set_target_properties(orvumember PROPERTIES PREFIX "" IMPORT_PREFIX "")
-  target_sources(orvumember PRIVATE ${PROJECT_SOURCE_DIR}/sdk/exports.def
-    ${PROJECT_SOURCE_DIR}/sdk/dll_main_win.c)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ORVU_EXPORTS_DEF ${PROJECT_SOURCE_DIR}/sdk/exports_x64.def)
+  else()
+    set(ORVU_EXPORTS_DEF ${PROJECT_SOURCE_DIR}/sdk/exports.def)
+  endif()
+  target_sources(orvumember PRIVATE ${ORVU_EXPORTS_DEF} ${PROJECT_SOURCE_DIR}/sdk/dll_main_win.c)
   # The version resource: the project's version, name and this description.
   set(ORVU_DLL_DESCRIPTION "OrvuMember member-account client library")
   configure_file(${PROJECT_SOURCE_DIR}/sdk/version_win.rc.in ${ORVU_GENERATED_DIR}/version_win.rc

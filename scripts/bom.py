@@ -4,8 +4,9 @@ their check against the binaries.
 
   bom.py linux SO VERSION OUT        the .so and the libraries it loads
   bom.py windows DLL VERSION DEPS OUT
-                                     the DLL and what is linked into it
-                                     (DEPS: the prefix of build-windows-deps.sh)
+                                     the DLL (x86 or x64) and what is linked
+                                     into it (DEPS: the prefix of
+                                     build-windows-deps.sh for its CPU)
   bom.py check-linux BOM SO          DT_NEEDED of the .so against the bill
   bom.py check-windows BOM DLL       the OpenSSL version text and libcurl's
                                      source tree named inside the DLL against
@@ -180,7 +181,21 @@ def read_source_record(path):
     return values
 
 
+def pe_machine(dll):
+    """The CPU a PE file is built for: x86 or x64."""
+    with open(dll, "rb") as handle:
+        head = handle.read(4096)
+    offset = int.from_bytes(head[0x3C:0x40], "little")
+    machine = int.from_bytes(head[offset + 4:offset + 6], "little")
+    return {0x14C: "x86", 0x8664: "x64"}[machine]
+
+
+# The MinGW-w64 packages whose runtime each DLL links in.
+MINGW_CPU = {"x86": ("i686", "i686"), "x64": ("x86-64", "x86_64")}
+
+
 def windows(dll, version, deps, out):
+    package_cpu, triple_cpu = MINGW_CPU[pe_machine(dll)]
     components = []
     for package in ("openssl", "curl", "cjson"):
         record = read_source_record(os.path.join(deps, "sources", package))
@@ -197,10 +212,10 @@ def windows(dll, version, deps, out):
             "properties": properties(linkage="static", **extra),
         })
     runtime = [
-        ("mingw-w64-runtime", "mingw-w64-i686-dev",
+        ("mingw-w64-runtime", f"mingw-w64-{package_cpu}-dev",
          "the MinGW-w64 C runtime start-up and winpthreads"),
-        ("gcc-runtime", "gcc-mingw-w64-i686-posix-runtime",
-         "libgcc and libstdc++ of GCC for i686-w64-mingw32"),
+        ("gcc-runtime", f"gcc-mingw-w64-{package_cpu}-posix-runtime",
+         f"libgcc and libstdc++ of GCC for {triple_cpu}-w64-mingw32"),
     ]
     for name, package, what in runtime:
         package_version, source, licence = debian_package(package)

@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
-# Builds the DLL's dependencies for i686-w64-mingw32 from Debian's source
-# packages: OpenSSL (libcrypto, libssl), libcurl (HTTP and HTTPS only, on
-# OpenSSL) and cJSON, all static, into <build>/deps/prefix.
+# Builds the DLL's dependencies for one Windows target from Debian's source
+# packages: OpenSSL with its own assembly (libcrypto, libssl), libcurl
+# (HTTP and HTTPS only, on OpenSSL) and cJSON, all static, and prints the
+# prefix that holds them.
 #
-#   scripts/build-windows-deps.sh [BUILD_DIR]    (default: build/windows)
+#   scripts/build-windows-deps.sh x86|x64      (i686- or x86_64-w64-mingw32)
 #
-# Each package is rebuilt only when this script or the toolchain changed,
-# so a second run does nothing. Needs `scripts/install-deps.sh windows`.
+# The builds are kept in ORVU_WINDOWS_DEPS_CACHE (default build/windows-deps),
+# one folder per target (<cache>/<target>/prefix) and the fetched sources
+# beside them, shared by both targets. Each is stamped with what went in
+# (this script, the toolchain files, the kept keys, the compiler, the
+# system's versions of the packages): a run whose inputs match does
+# nothing, so every caller of one run (the Windows stage, the release and
+# its second build) reuses one build. Needs `scripts/install-deps.sh windows`.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
-deps="$build/deps"
-src="$deps/src"
+arch="${1:-}"
+case "$arch" in
+  x86) triple=i686-w64-mingw32 toolchain="$root/cmake/toolchain-mingw-i686.cmake"
+    openssl_target=mingw openssl_dir="C:/Program Files (x86)/Common Files/SSL" ;;
+  x64) triple=x86_64-w64-mingw32 toolchain="$root/cmake/toolchain-mingw-x86_64.cmake"
+    openssl_target=mingw64 openssl_dir="C:/Program Files/Common Files/SSL" ;;
+  *) echo "usage: $0 x86|x64" >&2; exit 2 ;;
+esac
+cache="${ORVU_WINDOWS_DEPS_CACHE:-$root/build/windows-deps}"
+mkdir -p "$cache"
+cache="$(cd "$cache" && pwd)"
+deps="$cache/$arch"
+src="$cache/src"
 prefix="$deps/prefix"
 jobs="$(nproc)"
-triple=i686-w64-mingw32
-toolchain="$root/cmake/toolchain-mingw-i686.cmake"
 
 export CC="$triple-gcc-posix" AR="$triple-ar" RANLIB="$triple-ranlib" RC="$triple-windres"
 
@@ -27,20 +41,28 @@ cjson_wanted="$(system_version libcjson1)"
 allow_other="${ORVU_WINDOWS_DEPS_ALLOW_OTHER:-}"
 keys="$root/scripts/upstream-keys"
 
-# What a finished package's stamp records: a change of any of these rebuilds it.
-fingerprint="$(cat "$0" "$toolchain" "$keys"/* 2>/dev/null | sha256sum | cut -c1-16) $("$CC" -dumpfullversion)"
-fingerprint+=" openssl=$openssl_wanted curl=$curl_wanted cjson=$cjson_wanted other=$allow_other"
+# Debian's patches that cannot go into a Windows object: pic.patch makes
+# the x86 assembly reach its data through the ELF global offset table and
+# PLT, which COFF lacks. They are packaging, not security fixes; the
+# sources keep every other patch.
+coff_unfit_patches=(pic.patch)
 
-log() { echo "windows-deps: $*" >&2; }
+# What a fetched source's stamp records, and a finished package's: a
+# change of any of these fetches or rebuilds it.
+inputs="$(cat "$0" "$root"/cmake/toolchain-mingw*.cmake "$keys"/* 2>/dev/null | sha256sum | cut -c1-16)"
+source_fingerprint="$inputs openssl=$openssl_wanted curl=$curl_wanted cjson=$cjson_wanted other=$allow_other"
+fingerprint="$source_fingerprint $arch $("$CC" -dumpfullversion)"
+
+log() { echo "windows-deps ($arch): $*" >&2; }
 stop() { log "$*"; exit 1; }
 
 is_current() { [ -f "$prefix/.stamp-$1" ] && [ "$(cat "$prefix/.stamp-$1")" = "$fingerprint" ]; }
 mark_current() { echo "$fingerprint" >"$prefix/.stamp-$1"; }
 
 # What the bill of materials says of each package's source, one key=value a
-# line in $prefix/sources/<package>.
+# line in $src/<package>.record (copied to $prefix/sources/<package>).
 record() {  # package key value
-  echo "$2=$3" >>"$prefix/sources/$1"
+  echo "$2=$3" >>"$src/$1.record"
 }
 
 # Where apt fetches a source file from: its URL and SHA-256 in the index.
@@ -83,8 +105,8 @@ check_upstream_signature() {  # package tarball packaging-dir
 #     then says so).
 fetch_source() {  # package wanted-version
   local package="$1" wanted="$2" dir="$src/$1" version upstream
-  rm -rf "$dir" "$prefix/sources/$package"
-  mkdir -p "$dir" "$prefix/sources"
+  rm -rf "$dir" "$src/$package.record" "$src/$package.tree"
+  mkdir -p "$dir"
   [ -n "$wanted" ] || stop "the system has no binary package of $package (run install-deps.sh)"
   upstream="$(upstream_version "$wanted")"
   record "$package" system_version "$wanted"
@@ -160,11 +182,13 @@ from_upstream_tarball() {  # package wanted upstream tarball
   local tree="$src/$package/$package-$upstream"
   mkdir -p "$tree"
   tar -xf "$tarball" -C "$tree" --strip-components=1
-  local applied="" skipped="" patch
+  local applied="" skipped="" left_out="" patch
   if [ -n "$older_tree" ] && [ -f "$older_tree/debian/patches/series" ]; then
     while read -r patch _; do
       case "$patch" in ''|'#'*) continue ;; esac
-      if patch -d "$tree" -p1 -N -s --dry-run <"$older_tree/debian/patches/$patch" >/dev/null 2>&1; then
+      if coff_unfit "$patch"; then
+        left_out+="$patch "
+      elif patch -d "$tree" -p1 -N -s --dry-run <"$older_tree/debian/patches/$patch" >/dev/null 2>&1; then
         patch -d "$tree" -p1 -N -s <"$older_tree/debian/patches/$patch" >/dev/null
         applied+="$patch "
       else
@@ -172,7 +196,8 @@ from_upstream_tarball() {  # package wanted upstream tarball
       fi
     done <"$older_tree/debian/patches/series"
     log "$package $upstream: Debian patches of $nearest applied: ${applied:-none};" \
-      "not applying (upstream has them, or they conflict): ${skipped:-none}"
+      "not applying (upstream has them, or they conflict): ${skipped:-none};" \
+      "left out (no place in a Windows object): ${left_out:-none}"
   fi
   read -r url sha <<<"$(source_uri "$package" "$wanted" '\\.orig\\.tar\\.[a-z0-9]+$')"
   record "$package" version "$upstream"
@@ -188,48 +213,97 @@ from_upstream_tarball() {  # package wanted upstream tarball
   record "$package" debian_patches_from "${nearest:-none}"
   record "$package" debian_patches_applied "${applied% }"
   record "$package" debian_patches_skipped "${skipped% }"
+  left_out="${left_out% }"
+  record "$package" debian_patches_left_out "${left_out:+$left_out: ELF-only, cannot go into a Windows (COFF) object}"
   echo "$tree"
 }
 
-# Each package's licence text, for the release's bundled licences.
-keep_licence() {  # package file
-  mkdir -p "$prefix/licenses"
+coff_unfit() {  # patch
+  local unfit
+  for unfit in "${coff_unfit_patches[@]}"; do [ "$1" = "$unfit" ] && return 0; done
+  return 1
+}
+
+# Takes back those of Debian's patches, applied by dpkg-source to a source
+# package fetched whole, that have no place in a Windows object.
+take_back_coff_unfit() {  # package tree
+  local patch left_out=""
+  [ -f "$2/.pc/applied-patches" ] || return 0
+  while read -r patch; do
+    coff_unfit "$patch" || continue
+    patch -d "$2" -p1 -R -s <"$2/debian/patches/$patch" >/dev/null
+    left_out+="$patch "
+  done < <(tac "$2/.pc/applied-patches")
+  left_out="${left_out% }"
+  [ -z "$left_out" ] || log "$1: left out Debian's $left_out (no place in a Windows object)"
+  record "$1" debian_patches_left_out "${left_out:+$left_out: ELF-only, cannot go into a Windows (COFF) object}"
+}
+
+# The package's source tree, fetched once for both targets (and again only
+# when what it was fetched for changed); its record and licence are copied
+# into this target's prefix.
+source_tree() {  # package wanted-version
+  local tree
+  if [ -f "$src/.stamp-$1" ] && [ "$(cat "$src/.stamp-$1")" = "$source_fingerprint" ] &&
+      [ -d "$(cat "$src/$1.tree")" ]; then
+    cat "$src/$1.tree"
+    return 0
+  fi
+  rm -f "$src/.stamp-$1"
+  tree="$(fetch_source "$1" "$2")"
+  take_back_coff_unfit "$1" "$tree"
+  echo "$tree" >"$src/$1.tree"
+  echo "$source_fingerprint" >"$src/.stamp-$1"
+  echo "$tree"
+}
+
+# Each package's licence text, for the release's bundled licences, and its
+# source's record, for the bill of materials.
+keep_source_facts() {  # package licence-file
+  mkdir -p "$prefix/licenses" "$prefix/sources"
   cp "$2" "$prefix/licenses/$1.txt"
+  cp "$src/$1.record" "$prefix/sources/$1"
 }
 
 build_openssl() {
   local tree
-  tree="$(fetch_source openssl "$openssl_wanted")"
-  keep_licence openssl "$tree/LICENSE.txt"
-  log "building OpenSSL from $(basename "$tree")"
+  tree="$(source_tree openssl "$openssl_wanted")"
+  keep_source_facts openssl "$tree/LICENSE.txt"
+  # OpenSSL builds in its tree: a copy of its own per target.
+  local work="$deps/openssl"
+  rm -rf "$work"
+  cp -a "$tree" "$work"
+  log "building OpenSSL from $(basename "$tree") with its assembly ($openssl_target)"
   local stage="$deps/openssl-stage"
   rm -rf "$stage"
   (
-    cd "$tree"
-    # mingw: the 32-bit Windows target. Only the libraries are built and
-    # installed; libcurl needs libssl, the library itself libcrypto. no-asm:
-    # Debian patches the x86 assembly for ELF position-independent code,
-    # which a COFF object cannot hold. The paths OpenSSL compiles in are
-    # fixed ones, not this build folder's, so that the DLL is the same from
-    # any folder: the configuration folder is OpenSSL's usual one on
-    # Windows (only administrators can write there), and the libraries are
-    # staged under /openssl and copied into the prefix. Its build-date
-    # string is the source's own date.
-    SOURCE_DATE_EPOCH="$(stat -c %Y VERSION.dat)" ./Configure mingw no-shared no-tests no-asm \
+    cd "$work"
+    # mingw / mingw64: the 32- and 64-bit Windows targets, with OpenSSL's
+    # own x86 and x86-64 assembly (perlasm for the COFF object format,
+    # assembled by MinGW's as). Only the libraries are built and installed;
+    # libcurl needs libssl, the library itself libcrypto. The paths OpenSSL
+    # compiles in are fixed ones, not this build folder's, so that the DLL
+    # is the same from any folder: the configuration folder is OpenSSL's
+    # usual one on Windows (only administrators can write there), and the
+    # libraries are staged under /openssl and copied into the prefix. Its
+    # build-date string is the source's own date.
+    SOURCE_DATE_EPOCH="$(stat -c %Y VERSION.dat)" ./Configure "$openssl_target" no-shared no-tests \
       no-module no-engine no-dso no-legacy ARFLAGS=rD \
-      --prefix=/openssl --libdir=lib --openssldir="C:/Program Files (x86)/Common Files/SSL" \
+      --prefix=/openssl --libdir=lib --openssldir="$openssl_dir" \
       >configure.log
     SOURCE_DATE_EPOCH="$(stat -c %Y VERSION.dat)" make -s -j"$jobs" build_libs >make.log 2>&1 ||
       { tail -40 make.log >&2; exit 1; }
     make -s install_dev DESTDIR="$stage" >install.log 2>&1 || { tail -40 install.log >&2; exit 1; }
-  )
+  ) >&2
+  echo "assembly=$openssl_target perlasm (x86 and x86-64 assembly of OpenSSL)" >>"$prefix/sources/openssl"
   cp -a "$stage/openssl/include" "$stage/openssl/lib" "$prefix/"
+  rm -rf "$work" "$stage"
 }
 
 build_curl() {
   local tree
-  tree="$(fetch_source curl "$curl_wanted")"
-  keep_licence curl "$tree/COPYING"
+  tree="$(source_tree curl "$curl_wanted")"
+  keep_source_facts curl "$tree/COPYING"
   log "building libcurl from $(basename "$tree")"
   rm -rf "$deps/curl-build"
   cmake -S "$tree" -B "$deps/curl-build" -G Ninja --toolchain "$toolchain" \
@@ -251,8 +325,8 @@ build_curl() {
 
 build_cjson() {
   local tree
-  tree="$(fetch_source cjson "$cjson_wanted")"
-  keep_licence cjson "$tree/LICENSE"
+  tree="$(source_tree cjson "$cjson_wanted")"
+  keep_source_facts cjson "$tree/LICENSE"
   log "building cJSON from $(basename "$tree")"
   # One C file. CJSON_HIDE_SYMBOLS keeps it out of the DLL's export table
   # (consumers define it too, so both sides agree on the calling convention).
@@ -265,6 +339,9 @@ build_cjson() {
 }
 
 mkdir -p "$src" "$prefix"
+# One run at a time in the cache: both targets share its sources.
+exec 9>"$cache/.lock"
+flock 9
 for package in openssl curl cjson; do
   if is_current "$package"; then
     log "$package is up to date"
@@ -277,3 +354,4 @@ for package in openssl curl cjson; do
   # A rebuilt OpenSSL needs a rebuilt libcurl.
   if [ "$package" = openssl ]; then rm -f "$prefix/.stamp-curl"; fi
 done
+echo "$prefix"

@@ -11,17 +11,22 @@
 #     is refused.
 #  3. The Debian packages installed, a host built against them and run, and
 #     purged, on a throwaway copy of the system (scripts/test-debs.sh).
-#  4. A host compiled for the Microsoft ABI with clang and linked with
-#     LLVM's lld-link against the release's orvumember.lib, run under Wine.
+#  4. For each DLL (x86, x64) a host compiled for the Microsoft ABI of its
+#     CPU with clang and linked with LLVM's lld-link against the release's
+#     orvumember.lib of that CPU, run under the Wine of that CPU.
 #
 #   scripts/check-release.sh
 #
-# ORVU_WINDOWS_BUILD  the Windows build folder whose dependencies and Wine
-#                     prefix to use (default build/windows)
+# ORVU_WINDOWS_BUILD, ORVU_WINDOWS_X64_BUILD  the x86 and x64 Windows build
+#                     folders whose Wine prefixes to use (default
+#                     build/windows, build/windows-x64)
+# ORVU_WINDOWS_DEPS_CACHE  the DLLs' libraries (default build/windows-deps)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$root/build/release-check"
-windows_build="$(cd "${ORVU_WINDOWS_BUILD:-$root/build/windows}" && pwd)"
+# Both releases take the DLLs' libraries from this tree's build cache (the
+# copy's own would start empty).
+deps_cache="${ORVU_WINDOWS_DEPS_CACHE:-$root/build/windows-deps}"
 
 step() { echo "== release check: $* ($SECONDS s)"; }
 
@@ -35,7 +40,7 @@ export SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
 if [ -z "${NETSDK_SETTINGS:-}" ]; then export ORVU_DEVELOPMENT_RELEASE=1; fi
 
 step "first release"
-ORVU_RELEASE_BUILD="$work/build-a" ORVU_WINDOWS_DEPS="$windows_build" \
+ORVU_RELEASE_BUILD="$work/build-a" ORVU_WINDOWS_DEPS_CACHE="$deps_cache" \
   "$root/scripts/release.sh" "$work/a"
 
 step "second release, from a copy of the tree in another folder"
@@ -46,7 +51,7 @@ mkdir -p "$copy"
 # second build takes the first one's, as a vendor's builds take one file.
 mkdir -p "$work/build-b/linux"
 cp -a "$work/build-a/linux/dev-credentials" "$work/build-b/linux/"
-ORVU_RELEASE_BUILD="$work/build-b" ORVU_WINDOWS_DEPS="$windows_build" \
+ORVU_RELEASE_BUILD="$work/build-b" ORVU_WINDOWS_DEPS_CACHE="$deps_cache" \
   "$copy/scripts/release.sh" "$work/b"
 
 step "comparing"
@@ -76,23 +81,33 @@ echo "release check: a release without settings is refused"
 step "the Debian packages installed, built against and purged in a throwaway system"
 "$root/scripts/test-debs.sh" "$work/a" "$work/deb-test"
 
-step "a host linked as MSVC links, against orvumember.lib, under Wine"
-host="$work/msvc-host"
-mkdir -p "$host"
-clang++ --target=i686-pc-windows-msvc -O1 -fno-exceptions -fno-rtti -fno-stack-protector \
-  -Wall -Wextra -Werror -c "$root/tests/msvc_host/host.cpp" -o "$host/host.obj"
-# Without Microsoft's SDK, kernel32.lib holds just what the host calls.
-printf 'LIBRARY kernel32.dll\nEXPORTS\n  GetStdHandle@4\n  WriteFile@20\n  ExitProcess@4\n' \
-  >"$host/kernel32.def"
-llvm-dlltool -m i386 -k -d "$host/kernel32.def" -l "$host/kernel32.lib"
-lld-link /nologo /subsystem:console /entry:HostMain /nodefaultlib /machine:x86 \
-  "$host/host.obj" "$work/a/orvumember.lib" "$host/kernel32.lib" /out:"$host/host.exe"
-cp "$work/a/orvumember.dll" "$host/"
-WINE_BUILD="$windows_build"
-. "$root/scripts/wine-env.sh"
-wine_prefix_ready
-status=0
-timeout 300 wine "$host/host.exe" || status=$?
-wineserver -k 2>/dev/null || true
-[ "$status" -eq 0 ] || { echo "release check: the MSVC-linked host failed ($status)" >&2; exit 1; }
+# A host of the Microsoft ABI of the target's CPU, linked with lld-link
+# against windows/<target>/orvumember.lib, under the Wine of that CPU.
+msvc_host() {  # target clang-cpu dlltool-machine lld-machine wine-build
+  local target="$1" host="$work/msvc-host-$1" stdcall=""
+  step "a host linked as MSVC links, against the $target orvumember.lib, under Wine"
+  mkdir -p "$host"
+  clang++ --target="$2-pc-windows-msvc" -O1 -fno-exceptions -fno-rtti -fno-stack-protector \
+    -Wall -Wextra -Werror -c "$root/tests/msvc_host/host.cpp" -o "$host/host.obj"
+  # Without Microsoft's SDK, kernel32.lib holds just what the host calls
+  # (x86 names carry their stdcall argument bytes).
+  [ "$target" != x86 ] || stdcall=1
+  printf 'LIBRARY kernel32.dll\nEXPORTS\n  GetStdHandle%s\n  WriteFile%s\n  ExitProcess%s\n' \
+    "${stdcall:+@4}" "${stdcall:+@20}" "${stdcall:+@4}" >"$host/kernel32.def"
+  llvm-dlltool -m "$3" ${stdcall:+-k} -d "$host/kernel32.def" -l "$host/kernel32.lib"
+  lld-link /nologo /subsystem:console /entry:HostMain /nodefaultlib /machine:"$4" \
+    "$host/host.obj" "$work/a/windows/$target/orvumember.lib" "$host/kernel32.lib" \
+    /out:"$host/host.exe"
+  cp "$work/a/windows/$target/orvumember.dll" "$host/"
+  mkdir -p "$5"
+  WINE_BUILD="$(cd "$5" && pwd)" WINE_TARGET="$target"
+  . "$root/scripts/wine-env.sh"
+  wine_prefix_ready
+  local status=0
+  timeout 300 wine "$host/host.exe" || status=$?
+  wineserver -k 2>/dev/null || true
+  [ "$status" -eq 0 ] || { echo "release check: the $target MSVC-linked host failed ($status)" >&2; exit 1; }
+}
+msvc_host x86 i686 i386 x86 "${ORVU_WINDOWS_BUILD:-$root/build/windows}"
+msvc_host x64 x86_64 i386:x86-64 x64 "${ORVU_WINDOWS_X64_BUILD:-$root/build/windows-x64}"
 step "done"

@@ -10,11 +10,13 @@
 #   liborvumember1_<version>_amd64.deb,        the Debian packages of the same
 #   liborvumember-dev_<version>_amd64.deb,     (scripts/build-debs.sh), each
 #   orvumember-tools_<version>_amd64.deb       with its bill (.deb.cdx.json)
-#   orvumember.dll, orvumember.dll.cdx.json    the 32-bit DLL and its bill
-#   orvumember.def, orvumember.lib             the names the DLL exports and
+#   windows/include/netsdk.h                   the header of both DLLs
+#   windows/x86/, windows/x64/                 one folder per CPU, the same
+#       names in each (a vendor's build picks the folder of its platform):
+#     orvumember.dll, orvumember.dll.cdx.json  the DLL (32- or 64-bit) and its bill
+#     orvumember.def, orvumember.lib           the names the DLL exports and
 #       the import library an MSVC-built host links against
-#   netsdk.h, licenses/                        the header and the licences of
-#       what the DLL links in
+#     licenses/                                the licences of what the DLL links in
 #   DEVELOPMENT-SETTINGS.txt                   with development settings only
 #   SHA256SUMS, SHA256SUMS.asc                 every file above, and its
 #                                              detached OpenPGP signature
@@ -32,9 +34,9 @@
 #                      (not for shipping); without either, nothing is built
 # ORVU_RELEASE_BUILD   build folder (default build/release-build)
 # ORVU_RELEASE_PARTS   "linux", "windows" or "linux windows" (the default)
-# ORVU_WINDOWS_DEPS    a build folder of scripts/build-windows-deps.sh whose
-#                      libraries to use (default build/windows, the test
-#                      command's: the script rebuilds only what changed)
+# ORVU_WINDOWS_DEPS_CACHE  where scripts/build-windows-deps.sh keeps the
+#                      DLLs' libraries (default build/windows-deps, the test
+#                      command's: a build whose inputs match is reused)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build/release-artefacts}"
@@ -112,39 +114,50 @@ if [[ " $parts " == *" linux "* ]]; then
     "$build/debian"
 fi
 
-if [[ " $parts " == *" windows "* ]]; then
-  step "the DLL's dependencies"
-  deps_build="${ORVU_WINDOWS_DEPS:-$root/build/windows}"
-  "$root/scripts/build-windows-deps.sh" "$deps_build"
-  deps="$(cd "$deps_build/deps/prefix" && pwd)"
+# One DLL, its names, its import library, its bill and its licences in
+# windows/<target>/ (x86: i686, x64: x86_64).
+release_dll() {  # target triple-cpu dlltool-machine
+  local target="$1" cpu="$2" machine="$3" deps dir="$out/windows/$1" dll_build="$build/dll-$1"
+  step "the $target DLL's dependencies"
+  deps="$("$root/scripts/build-windows-deps.sh" "$target")"
 
-  step "orvumember.dll"
-  cmake -S "$root" -B "$build/dll" -G Ninja --toolchain "$root/cmake/toolchain-mingw-i686.cmake" \
+  step "orvumember.dll ($target)"
+  cmake -S "$root" -B "$dll_build" -G Ninja --toolchain "$root/cmake/toolchain-mingw-$cpu.cmake" \
     -DORVU_WINDOWS_DEPS_PREFIX="$deps" -DNETSDK_SETTINGS="$dll_settings" \
     -DCMAKE_BUILD_TYPE=Release -DORVU_BUILD_TESTS=OFF -DORVU_REPRODUCIBLE=ON >/dev/null
-  cmake --build "$build/dll" -j "$jobs" --target orvumember >/dev/null
-  cp "$build/dll/orvumember.dll" "$root/include/orvumember/netsdk.h" "$out/"
-  "$root/scripts/release-signing.sh" authenticode "$signing" "$out/orvumember.dll"
-  "$root/scripts/check-dll-exports.sh" "$out/orvumember.dll" >/dev/null
+  cmake --build "$dll_build" -j "$jobs" --target orvumember >/dev/null
+  mkdir -p "$dir"
+  cp "$dll_build/orvumember.dll" "$dir/"
+  "$root/scripts/release-signing.sh" authenticode "$signing" "$dir/orvumember.dll"
+  "$root/scripts/check-dll-exports.sh" "$dir/orvumember.dll" >/dev/null
 
   # The names MSVC-built hosts import (the exports' Microsoft-decorated
   # names, without what GCC calls them inside), and LLVM's import library
   # of them in Microsoft's format.
+  local def="$root/sdk/exports.def"
+  [ "$target" = x86 ] || def="$root/sdk/exports_$target.def"
   {
     echo "LIBRARY orvumember.dll"
     echo "EXPORTS"
-    sed -n 's/^  \([^=; ]*\)=.*/  \1/p' "$root/sdk/exports.def"
-  } >"$out/orvumember.def"
-  llvm-dlltool -m i386 -D orvumember.dll -d "$out/orvumember.def" -l "$out/orvumember.lib"
+    sed -n 's/^  \([^=; ]*\)=.*/  \1/p' "$def"
+  } >"$dir/orvumember.def"
+  llvm-dlltool -m "$machine" -D orvumember.dll -d "$dir/orvumember.def" -l "$dir/orvumember.lib"
 
-  python3 "$root/scripts/bom.py" windows "$out/orvumember.dll" "$version" "$deps" \
-    "$out/orvumember.dll.cdx.json"
-  python3 "$root/scripts/bom.py" check-windows "$out/orvumember.dll.cdx.json" "$out/orvumember.dll"
+  python3 "$root/scripts/bom.py" windows "$dir/orvumember.dll" "$version" "$deps" \
+    "$dir/orvumember.dll.cdx.json"
+  python3 "$root/scripts/bom.py" check-windows "$dir/orvumember.dll.cdx.json" "$dir/orvumember.dll"
 
-  mkdir -p "$out/licenses"
-  cp "$deps"/licenses/*.txt "$out/licenses/"
-  cp /usr/share/doc/mingw-w64-i686-dev/copyright "$out/licenses/mingw-w64-runtime.txt"
-  cp /usr/share/doc/gcc-mingw-w64-i686-posix-runtime/copyright "$out/licenses/gcc-runtime.txt"
+  mkdir -p "$dir/licenses"
+  cp "$deps"/licenses/*.txt "$dir/licenses/"
+  cp "/usr/share/doc/mingw-w64-${cpu//_/-}-dev/copyright" "$dir/licenses/mingw-w64-runtime.txt"
+  cp "/usr/share/doc/gcc-mingw-w64-${cpu//_/-}-posix-runtime/copyright" "$dir/licenses/gcc-runtime.txt"
+}
+
+if [[ " $parts " == *" windows "* ]]; then
+  mkdir -p "$out/windows/include"
+  cp "$root/include/orvumember/netsdk.h" "$out/windows/include/"
+  release_dll x86 i686 i386
+  release_dll x64 x86_64 i386:x86-64
 fi
 
 if [ -z "${NETSDK_SETTINGS:-}" ]; then "$root/scripts/release-signing.sh" notice "$out"; fi

@@ -1,39 +1,54 @@
 #!/usr/bin/env bash
-# The Windows tests: builds the 32-bit orvumember.dll and the Win32 test
-# host with MinGW-w64, checks the DLL's export table, starts the reference
-# services natively on the development settings' ports and runs the host
-# under Wine, headless, against them; then with a proxy (tinyproxy on
-# loopback) named only in the Wine prefix's user settings: as the fixed
-# proxy, by a configuration script, with the services on the bypass list,
-# a proxy that refuses connections and one that wants credentials; and
-# the library unloaded while a look-up waits for a configuration script.
-# Fails on any failure.
+# The Windows tests, for each DLL: builds orvumember.dll (32-bit x86 or
+# 64-bit x64) and the Win32 test hosts of that CPU with MinGW-w64, checks
+# the DLL's export table, starts the reference services natively on the
+# development settings' ports and runs the hosts under Wine (32-bit Wine
+# for x86, wine64 for x64, a prefix of their own each), headless, against
+# them: the platform test, the host test, and once more the host test from
+# a host whose manifest asks for UTF-8 as its ANSI code page; then with a
+# proxy (tinyproxy on loopback) named only in the Wine prefix's user
+# settings: as the fixed proxy, by a configuration script, with the
+# services on the bypass list, a proxy that refuses connections and one
+# that wants credentials; and the library unloaded while a look-up waits
+# for a configuration script. Fails on any failure.
 #
-#   scripts/test-windows.sh
+#   scripts/test-windows.sh [x86|x64]...     (default: x86, then x64)
 #
-# ORVU_WINDOWS_BUILD  build folder (default build/windows)
+# ORVU_WINDOWS_BUILD  x86 build folder (default build/windows)
+# ORVU_WINDOWS_X64_BUILD  x64 build folder (default build/windows-x64)
 # ORVU_NATIVE_BUILD   a Linux build folder of this tree whose orvu-services
 #                     (and development settings) to use, e.g. build/asan;
 #                     default: a release build of orvu-services in the
-#                     Windows build folder
+#                     x86 build folder
 # ORVU_WINDOWS_PORTS  "HTTPS,HTTP": other ports than the development
 #                     settings' 8443 and 8080, on a machine where other
 #                     programs use those
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORVU_WINDOWS_BUILD:-$root/build/windows}"
-native="${ORVU_NATIVE_BUILD:-$build/native}"
+if [ $# -ne 1 ]; then
+  targets=("$@")
+  [ $# -gt 0 ] || targets=(x86 x64)
+  for target in "${targets[@]}"; do "$0" "$target"; done
+  exit 0
+fi
+target="$1"
+case "$target" in
+  x86) build="${ORVU_WINDOWS_BUILD:-$root/build/windows}" triple=i686-w64-mingw32 ;;
+  x64) build="${ORVU_WINDOWS_X64_BUILD:-$root/build/windows-x64}" triple=x86_64-w64-mingw32 ;;
+  *) echo "usage: $0 [x86|x64]..." >&2; exit 2 ;;
+esac
+native="${ORVU_NATIVE_BUILD:-${ORVU_WINDOWS_BUILD:-$root/build/windows}/native}"
 jobs="$(nproc)"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 
-step() { echo "== windows: $* ($SECONDS s)"; }
+step() { echo "== windows ($target): $* ($SECONDS s)"; }
 
 step "installing what is missing"
 "$root/scripts/install-deps.sh" windows
 
-step "static OpenSSL, libcurl and cJSON for i686-w64-mingw32"
-"$root/scripts/build-windows-deps.sh" "$build"
+step "static OpenSSL, libcurl and cJSON for $triple"
+deps="$("$root/scripts/build-windows-deps.sh" "$target")"
 
 step "orvu-services (Linux) in $native"
 if [ ! -f "$native/CMakeCache.txt" ]; then
@@ -51,11 +66,11 @@ if [ -n "${ORVU_WINDOWS_PORTS:-}" ]; then
   settings="$native/dev-credentials/dev-settings-windows.ini"
 fi
 
-step "orvumember.dll and the test host, with the same development settings"
+step "orvumember.dll and the test hosts, with the same development settings"
 # The host reaches the library only through its exports, so this test
 # build starts with the long waits divided by 5 (poll period 12 s, time-outs 3 s).
-cmake -S "$root" -B "$build/dll" -G Ninja --toolchain "$root/cmake/toolchain-mingw-i686.cmake" \
-  -DORVU_WINDOWS_DEPS_PREFIX="$build/deps/prefix" -DNETSDK_SETTINGS="$settings" \
+cmake -S "$root" -B "$build/dll" -G Ninja --toolchain "$root/cmake/toolchain-mingw-${triple%%-*}.cmake" \
+  -DORVU_WINDOWS_DEPS_PREFIX="$deps" -DNETSDK_SETTINGS="$settings" \
   -DCMAKE_BUILD_TYPE=Release -DORVU_WERROR=ON -DORVU_TIME_DIVISOR=5 >/dev/null
 cmake --build "$build/dll" -j "$jobs"
 dll="$build/dll/orvumember.dll"
@@ -65,7 +80,7 @@ step "export table"
 "$root/scripts/check-dll-exports.sh" "$dll"
 
 step "Wine prefix with the null graphics driver"
-WINE_BUILD="$build"
+WINE_BUILD="$build" WINE_TARGET="$target"
 . "$root/scripts/wine-env.sh"
 wine_prefix_ready
 
@@ -144,6 +159,11 @@ run_program platform-test "$build/dll/tests/win32/orvu_platform_test.exe"
 run_program host-test "$host" --dll "$(winepath -w "$dll")" \
   --passport "$passport_base" --pay "$pay_base" \
   --services-data "$(winepath -w "$data")"
+# The same host built with a manifest that asks for UTF-8 as the ANSI code
+# page (Wine 8 and Windows 10 1903 on honour it).
+run_program host-utf8-test "$build/dll/tests/win32/orvu_host_test_utf8.exe" \
+  --dll "$(winepath -w "$dll")" --passport "$passport_base" --pay "$pay_base" \
+  --services-data "$(winepath -w "$data")" --code-page 65001
 
 step "a proxy named only in the Wine prefix's user settings"
 # tinyproxy on a free loopback port, its access log read back by the host.
@@ -253,5 +273,5 @@ for pid in "$pac_pid" "$guarded_pid"; do
 done
 
 step "done"
-echo "windows: $passed passed, $failed failed"
+echo "windows ($target): $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

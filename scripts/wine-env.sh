@@ -1,6 +1,8 @@
-# Sourced by the scripts that run programs under Wine: a 32-bit Wine prefix
-# of their own in the build folder WINE_BUILD, headless, that writes
-# nothing outside it, and `wine_prefix_ready` to create it once.
+# Sourced by the scripts that run programs under Wine: a Wine prefix of
+# their own in the build folder WINE_BUILD, headless, that writes nothing
+# outside it, and `wine_prefix_ready` to create it once. WINE_TARGET x86
+# (the default) makes a 32-bit prefix, x64 a 64-bit one, whose 64-bit
+# programs wine64 runs; each target's build folder has its own.
 #
 # Wine takes the Windows locale from the Unix one and maps file names
 # through its character set: C.UTF-8 (which every Debian has) gives US
@@ -8,7 +10,11 @@
 # character, whatever locale the caller has or lacks.
 export LC_ALL=C.UTF-8
 unset LANG LANGUAGE
-export WINEPREFIX="$WINE_BUILD/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+case "${WINE_TARGET:-x86}" in
+  x64) export WINEARCH=win64 ;;
+  *) export WINEARCH=win32 ;;
+esac
+export WINEPREFIX="$WINE_BUILD/wineprefix" WINEDEBUG=-all
 # No Mono or Gecko installers; no menu entries or file associations, which
 # winemenubuilder writes into the home's XDG folders.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

@@ -12,23 +12,26 @@ namespace orvu::platform {
 namespace {
 
 // std::wstring of Microsoft's standard library as its release builds lay it
-// out on 32-bit Windows. Builds with iterator debugging (debug builds) put
+// out: 16 bytes that hold the text inline while the capacity is below 8,
+// else its address, then the length and the capacity as size_t (4 bytes
+// each on x86, 8 on x64). Builds with iterator debugging (debug builds) put
 // a proxy pointer in front of it and cannot be read this way.
 struct MsvcWideString {
-  static constexpr std::uint32_t kInlineUnits = 8;
+  static constexpr std::size_t kInlineUnits = 8;
 
   union {
     wchar_t inlineText[kInlineUnits];  // while the capacity is below 8
     const wchar_t* heapText;           // from a capacity of 8 on
   } text;
-  std::uint32_t size;      // units, without the terminating zero
-  std::uint32_t capacity;  // units it holds without reallocating, terminator not counted
+  std::size_t size;      // units, without the terminating zero
+  std::size_t capacity;  // units it holds without reallocating, terminator not counted
 
   const wchar_t* Units() const { return capacity < kInlineUnits ? text.inlineText : text.heapText; }
 };
-static_assert(sizeof(MsvcWideString) == 24 && offsetof(MsvcWideString, size) == 16 &&
-                  offsetof(MsvcWideString, capacity) == 20,
-              "the layout of a 32-bit release build");
+static_assert(sizeof(wchar_t) == 2 && offsetof(MsvcWideString, size) == 16 &&
+                  offsetof(MsvcWideString, capacity) == 16 + sizeof(void*) &&
+                  sizeof(MsvcWideString) == 16 + 2 * sizeof(void*),
+              "the layout of a release build: 24 bytes on x86, 32 on x64");
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -63,6 +64,7 @@ struct HostContext {
   std::wstring servicesDataFolder;  // the services' state, as this host sees it
   std::wstring proxyLog;          // the access log of the proxy of the user's settings
   std::wstring proxyExpect = L"through";  // what that proxy does (--proxy-expect)
+  unsigned codePage = 0;          // the ANSI code page this host's manifest asks for (--code-page)
 };
 
 // The library started for one window: NetSDK_Init with its title, and
@@ -87,6 +89,11 @@ bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
 }
 
 std::wstring PaymentAddressPrefix(const HostContext& c) { return c.payBase + L"gotopay_V2?userInfo="; }
+
+// The code page that the host's manifest asks for is the one it runs with.
+void CodePageOfTheManifest(HostContext& c) {
+  ORVU_CHECK(GetACP() == c.codePage);
+}
 
 void ExportsResolve(HostContext& c) {
   LibraryExports fresh;
@@ -245,7 +252,9 @@ std::wstring AppDataFolder() {
 void AccountLoginRecordsAndPayment(HostContext& c) {
   HostWindow window(L"OrvuMember host - account");
   Session session(c, window);
-  const std::wstring email = L"host-user@example.test";
+  // An account of this run's own: a host of another code page registers
+  // beside it against the same services.
+  const std::wstring email = L"host-user-" + std::to_wstring(GetACP()) + L"@example.test";
   const std::wstring password = L"s3cret \u00e9t\u00e9";  // ANSI (1252) characters
 
   c.lib.Register(email.c_str(), password.c_str(), L"Host user");
@@ -378,20 +387,22 @@ std::optional<std::string> NarrowField(HostContext& c, void* object, unsigned in
 }
 
 // The string objects of the suite's executables, inline and on the heap,
-// split on "&" and converted to the ANSI code page (1252 here).
+// split on "&" and converted to the ANSI code page (1252, or UTF-8 for a
+// host whose manifest asks for it).
 void GetParamsOnHostStringObjects(HostContext& c) {
   struct Case {
     std::wstring text;
     unsigned index;
     std::optional<std::string> field;
   };
+  const bool utf8 = GetACP() == CP_UTF8;
   const std::wstring long300 = L"0&" + std::wstring(298, L'x');
   const std::vector<Case> cases = {
       {L"", 0, ""},                       // empty: capacity 7, inline
       {L"", 1, std::nullopt},
       {L"a&b", 1, "b"},                   // 3 units inline
-      {L"\u4f60&b", 0, "?"},              // a character that 1252 lacks
-      {L"ab&cd&\u00e9", 2, "\xE9"},       // 7 units, the most inline
+      {L"\u4f60&b", 0, utf8 ? "\xE4\xBD\xA0" : "?"},  // a character that 1252 lacks
+      {L"ab&cd&\u00e9", 2, utf8 ? "\xC3\xA9" : "\xE9"},  // 7 units, the most inline
       {L"ab&cd&\u00e9", 3, std::nullopt},  // an index past the end
       {L"1&234567", 1, "234567"},         // 8 units: on the heap
       {L"1&234567", 0, "1"},
@@ -415,6 +426,13 @@ void GetParamsOnHostStringObjects(HostContext& c) {
   // No string object is longer than its capacity; nor is there one at null.
   HostStringObject tooLong(L"abc", 9, 7);
   ORVU_CHECK(!NarrowField(c, tooLong.Address(), 0).has_value());
+#if defined(_WIN64)
+  // x64: the length and the capacity are 8 bytes; their upper halves count.
+  HostStringObject farTooLong(L"abc", (std::size_t{1} << 32) | 3, 7);
+  ORVU_CHECK(!NarrowField(c, farTooLong.Address(), 0).has_value());
+  HostStringObject heapByUpperHalf(L"a&b", 3, (std::size_t{1} << 32) | 7);
+  ORVU_CHECK(NarrowField(c, heapByUpperHalf.Address(), 1) == "b");
+#endif
   ORVU_CHECK(!NarrowField(c, nullptr, 0).has_value());
 }
 
@@ -732,7 +750,7 @@ std::vector<Scenario<HostContext>> Scenarios(const HostContext& c) {
   if (!c.proxyLog.empty()) {
     return {{"through the proxy of the user's settings", ThroughTheProxyOfTheUsersSettings}};
   }
-  return {
+  std::vector<Scenario<HostContext>> scenarios = {
       {"every export resolves by its decorated name", ExportsResolve},
       {"version resource", VersionResource},
       {"NetSDK_GetParams on the hosts' string objects", GetParamsOnHostStringObjects},
@@ -749,6 +767,10 @@ std::vector<Scenario<HostContext>> Scenarios(const HostContext& c) {
       {"a hung window loses the message, not the operation", HungWindow},
       {"the diagnostic log", DiagnosticLog},
   };
+  if (c.codePage != 0) {
+    scenarios.insert(scenarios.begin(), {"the ANSI code page of the manifest", CodePageOfTheManifest});
+  }
+  return scenarios;
 }
 
 std::wstring DefaultLibraryPath() {
@@ -778,6 +800,9 @@ int wmain(int argc, wchar_t** argv) {
     if (option == L"--only") filter.assign(value.begin(), value.end());
     if (option == L"--proxy-log") context.proxyLog = value;
     if (option == L"--proxy-expect") context.proxyExpect = value;
+    if (option == L"--code-page") {
+      context.codePage = static_cast<unsigned>(std::wcstoul(value.c_str(), nullptr, 10));
+    }
   }
   std::printf("ANSI code page %u\n", GetACP());
 

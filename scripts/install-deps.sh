@@ -26,11 +26,12 @@ for group in "$@"; do
   case "$group" in
     windows)
       windows=1
-      # The 32-bit DLL: MinGW-w64, apt's source client for the dependencies'
-      # source packages, and Wine (32-bit, with TLS for its HTTP client) to run
-      # the Windows tests.
-      packages+=(g++-mingw-w64-i686-posix mingw-w64-tools dpkg-dev perl make
-        wine wine32:i386 libgnutls30:i386
+      # The 32-bit and 64-bit DLLs: MinGW-w64 for both CPUs, apt's source
+      # client for the dependencies' source packages (perl for OpenSSL's
+      # assembly generator), and Wine to run the Windows tests: 32-bit
+      # and wine64, each with TLS for its HTTP client.
+      packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev
+        perl make wine wine32:i386 libgnutls30:i386 wine64 libgnutls30
         # the release (scripts/release.sh): LLVM's dlltool for the MSVC
         # import library, lld-link for the host that links it, gpgv for
         # upstream signatures, diffoscope-minimal to show what differs

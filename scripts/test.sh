@@ -6,9 +6,11 @@
 #     once more in a chroot, where it must skip with its line),
 #  3. the suite again under ThreadSanitizer,
 #  4. every fuzz target for a short bounded time on its committed corpus,
-#  5. the 32-bit Windows DLL, built with MinGW and tested under Wine,
+#  5. the 32-bit and the 64-bit Windows DLLs, built with MinGW and tested
+#     under 32-bit Wine and wine64,
 #  6. the release built twice from different folders, compared byte for
-#     byte, and a host linked against its MSVC import library under Wine,
+#     byte, and a host linked against each DLL's MSVC import library under
+#     the matching Wine,
 # each build with warnings as errors. Stops at the first failing stage and
 # ends with a verdict line. The run has a home folder and a temporary
 # folder of its own in build/, and fails when it leaves anything in them or
@@ -77,7 +79,7 @@ begin "fuzz targets"
 "$root/scripts/fuzz.sh" "${ORVU_FUZZ_SECONDS:-10}"
 passed
 
-begin "Windows DLL under Wine"
+begin "Windows DLLs (x86, x64) under Wine"
 ORVU_NATIVE_BUILD="$root/build/asan" "$root/scripts/test-windows.sh"
 passed
 

@@ -3,7 +3,9 @@
 # codec's CPU per call, each operation next to bare libcurl, 1/7/50
 # operations in flight, what the process holds over 20,000 requests, and
 # the 64 MiB feedback upload next to curl -F, the exports with arguments of
-# 64 Ki to 16 Mi units and NetSDK_CleanUp with an operation stalled in flight.
+# 64 Ki to 16 Mi units, NetSDK_CleanUp with an operation stalled in flight
+# and ten minutes of 32 threads calling exports at random (what the
+# process holds as it goes).
 # Not part of the test suite. See bench/README.md for what the figures mean.
 # A line on standard error before each table says where the run is; each
 # table with a target says beside it whether it was met or missed.
@@ -13,9 +15,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
-samples=200 rounds=20 runs=5 repetitions=5 requests=20000 cleanups=20
+samples=200 rounds=20 runs=5 repetitions=5 requests=20000 cleanups=20 soak=600
 if [ "${1:-}" = "--quick" ]; then
-  samples=40 rounds=5 runs=2 repetitions=1 requests=2000 cleanups=3
+  samples=40 rounds=5 runs=2 repetitions=1 requests=2000 cleanups=3 soak=60
 elif [ $# -gt 0 ]; then
   echo "usage: scripts/bench.sh [--quick]" >&2
   exit 2
@@ -26,14 +28,14 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVU_WERROR=O
   -DORVU_SANITIZE= -DORVU_BUILD_BENCH=ON > /dev/null
 echo "bench: building the benchmarks in $build" >&2
 if ! cmake --build "$build" -j "$(nproc)" --target orvu_bench_codec orvu_bench_requests \
-    orvu_bench_upload orvu_bench_shutdown >"$build/bench-build.log" 2>&1; then
+    orvu_bench_upload orvu_bench_shutdown orvu_bench_soak >"$build/bench-build.log" 2>&1; then
   cat "$build/bench-build.log" >&2
   exit 1
 fi
 bench="$build/bench"
 
 # Where the run is, on a line of its own (standard error), before each table.
-tables=5 table=0
+tables=6 table=0
 next_table() {
   table=$((table + 1))
   echo "bench: table $table of $tables: $* ($((SECONDS / 60)) min $((SECONDS % 60)) s so far)" >&2
@@ -75,4 +77,6 @@ next_table "the feedback upload"
 lines "$bench/orvu_bench_upload" --runs "$runs"
 next_table "long arguments and NetSDK_CleanUp with an operation stalled (the longest)"
 lines "$bench/orvu_bench_shutdown" --runs "$cleanups"
+next_table "32 threads calling exports at random for $soak s"
+lines "$bench/orvu_bench_soak" --seconds "$soak"
 echo "bench: done in $((SECONDS / 60)) min $((SECONDS % 60)) s" >&2

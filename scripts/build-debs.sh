@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages of the tree, built by dpkg-buildpackage and debhelper
 # from debian/ for each architecture asked for, passed by lintian (no error,
-# no warning), each with a CycloneDX bill of materials:
+# no warning; the source package it makes on the way too), each with a
+# CycloneDX bill of materials:
 #
 #   scripts/build-debs.sh OUT_DIR BUILD_DIR [ARCH...]   (default: the machine's)
 #
@@ -60,7 +61,7 @@ for arch in "${arches[@]}"; do
   host_arch=()
   [ "$arch" = "$native" ] || host_arch=(--host-arch "$arch")
   echo "build-debs: $arch: dpkg-buildpackage"
-  if ! (cd "$src" && dpkg-buildpackage --build=binary --no-sign "${host_arch[@]}") \
+  if ! (cd "$src" && dpkg-buildpackage --build=full --no-sign "${host_arch[@]}") \
       >"$work/build.log" 2>&1; then
     tail -n 60 "$work/build.log" >&2
     echo "build-debs: $arch: dpkg-buildpackage failed (whole log: $work/build.log)" >&2

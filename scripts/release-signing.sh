@@ -239,11 +239,12 @@ cmd_notice() {  # out dir
 NOT FOR SHIPPING: this release was built with development settings.
 
 - The Linux package holds the development credentials in
-  share/orvumember/dev-credentials/: dev-settings.ini, the development CA
-  (dev-ca.pem), the reference services' certificate and private key
-  (server.pem, server.key) and the parameter key pair (rsa-public.pem,
-  rsa-private.pem). The library and the DLL are built for services on
-  127.0.0.1 and trust only that CA.
+  share/orvumember/dev-credentials/ (the orvumember-tools Debian package
+  in /usr/share/orvumember/dev-credentials/): dev-settings.ini, the
+  development CA (dev-ca.pem), the reference services' certificate and
+  private key (server.pem, server.key) and the parameter key pair
+  (rsa-public.pem, rsa-private.pem). The library and the DLL are built
+  for services on 127.0.0.1 and trust only that CA.
 - The DLLs are signed with a development code-signing certificate and
   SHA256SUMS.asc with a development OpenPGP key: nothing trusts either.
 

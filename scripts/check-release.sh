@@ -6,9 +6,10 @@
 #     what differs when one does not). Each run checks its bills of
 #     materials against the binaries.
 #  2. The signatures (every DLL's Authenticode signature, SHA256SUMS.asc)
-#     verify, and a changed byte in any file fails the check; a release
-#     asked for with neither a vendor's nor the development settings named
-#     is refused.
+#     verify, and a changed byte in any file fails the check; the release
+#     signed again with a vendor's chain and locked keys verifies against
+#     them alone; a release asked for with neither a vendor's nor the
+#     development settings named is refused.
 #  3. The Debian packages installed, a host built against them and run, and
 #     purged, on a throwaway copy of the system (scripts/test-debs.sh).
 #  4. For each DLL (x86, x64) a host compiled for the Microsoft ABI of its
@@ -67,8 +68,11 @@ fi
 echo "release check: $(wc -l <"$work/a/SHA256SUMS") files, byte for byte the same"
 
 step "signatures"
-"$root/scripts/check-release-signatures.sh" \
-  "$("$root/scripts/release-signing.sh" settings "$work/build-a/linux")" "$work/a"
+signing_settings="$("$root/scripts/release-signing.sh" settings "$work/build-a/linux")"
+"$root/scripts/check-release-signatures.sh" "$signing_settings" "$work/a"
+if [ -z "${NETSDK_SETTINGS:-}" ]; then
+  "$root/scripts/check-vendor-signing.sh" "$work/a" "$signing_settings"
+fi
 if env -u NETSDK_SETTINGS -u ORVU_DEVELOPMENT_RELEASE "$root/scripts/release.sh" \
     "$work/refused" >"$work/refused.log" 2>&1 ||
     ! grep -q "ORVU_DEVELOPMENT_RELEASE=1" "$work/refused.log"; then

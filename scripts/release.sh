@@ -56,8 +56,8 @@ signing="$("$root/scripts/release-signing.sh" settings "$build/linux")"
 development_warning() {
   [ -z "${NETSDK_SETTINGS:-}" ] || return 0
   echo "== release: DEVELOPMENT SETTINGS, NOT FOR SHIPPING: built for services on 127.0.0.1," \
-    "signed with keys that nothing trusts; the Linux package holds the development" \
-    "private keys (DEVELOPMENT-SETTINGS.txt)"
+    "signed with keys that nothing trusts; the Linux package and orvumember-tools hold the" \
+    "development private keys (DEVELOPMENT-SETTINGS.txt)"
 }
 development_warning
 

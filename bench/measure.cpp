@@ -37,6 +37,56 @@ double Median(std::vector<double> values) {
   return (lower + upper) / 2;
 }
 
+TimedSample BareSample(const std::function<bool()>& bare) {
+  const auto cpu = ProcessCpuTime();
+  const auto start = Clock::now();
+  TimedSample sample;
+  sample.ok = bare();
+  sample.wallUs = Microseconds(Clock::now() - start);
+  sample.cpuUs = std::chrono::duration<double, std::micro>(ProcessCpuTime() - cpu).count();
+  return sample;
+}
+
+PairedSamples AlternatingPairs(int warmUp, int count, const std::function<TimedSample()>& library,
+                               const std::function<TimedSample()>& bare) {
+  PairedSamples samples;
+  for (int i = 0; i < warmUp + count; ++i) {
+    TimedSample ours;
+    TimedSample theirs;
+    if (i % 2 == 0) {
+      ours = library();
+      theirs = bare();
+    } else {
+      theirs = bare();
+      ours = library();
+    }
+    if (!ours.ok || !theirs.ok) ++samples.failures;
+    if (i < warmUp) continue;
+    samples.libraryWall.push_back(ours.wallUs);
+    samples.exportReturns.push_back(ours.exportUs);
+    samples.bareWall.push_back(theirs.wallUs);
+    samples.libraryCpu.push_back(ours.cpuUs);
+    samples.bareCpu.push_back(theirs.cpuUs);
+  }
+  return samples;
+}
+
+std::vector<std::string> ComparisonRow(const std::string& operation, double libraryUs, double bareUs,
+                                       double libraryCpuUs, double bareCpuUs, double exportUs) {
+  return {operation,
+          Fixed(libraryUs, 0) + " us",
+          Fixed(bareUs, 0) + " us",
+          Fixed(libraryUs / bareUs, 3),
+          Fixed(libraryCpuUs, 0) + " us",
+          Fixed(bareCpuUs, 0) + " us",
+          Fixed(libraryCpuUs - bareCpuUs, 0) + " us",
+          Fixed(exportUs, 0) + " us"};
+}
+
+std::vector<std::string> FailedRow(const std::string& operation, int failures) {
+  return {operation, "failed", "", "", std::to_string(failures) + " failed samples"};
+}
+
 double Microseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::micro>(duration).count();
 }

@@ -18,15 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench/bare_get.h"
 #include "bench/library_session.h"
 #include "bench/measure.h"
+#include "bench/request_urls.h"
 #include "bench/service_process.h"
-#include "codec/crypto.h"
-#include "workers/machine_identity.h"
-#include "workers/request_query.h"
-#include "codec/text_convert.h"
-#include "net/url_text.h"
 #include "orvumember/netsdk.h"
 #include "tests/support/process_resources.h"
 #include "tests/support/scoped_registry.h"
@@ -61,119 +56,36 @@ std::string Verdict(const Target& target, double ratio, double cpuBeyondUs, doub
   return missed.empty() ? "met" : "missed: " + missed;
 }
 
-struct Requests {
-  std::u16string userId;
-  std::u16string email = u"bench@example.test";
-  std::u16string password = u"bench password";
-  std::string caPem;
-  std::string userInfoUrl;
-  std::string officeUserInfoUrl;
-  std::string checkEmailUrl;
-  std::string loginKeyUrl;
-  std::string loginUrl;       // up to the key answer
-  std::string loginRest;      // the fields after it, before the signature
-  std::string loginSigned;    // what the signature covers, up to the key answer
-};
-
-std::string EncryptedRecordQuery(const std::string& userId, bool logType, SigningKey key) {
-  RequestQuery query;
-  query.Field("userid", userId).Field("mid", GetMachineId());
-  if (logType) query.Field("log_type", "1");
-  return query.Encrypted(key, GetModulusText()).text;
-}
-
-Requests PrepareRequests(const ServiceProcess& services) {
-  const ServiceEndpoints& endpoints = services.Endpoints();
-  Requests r;
-  r.userId = std::u16string(services.UserId().begin(), services.UserId().end());
-  r.caPem = endpoints.trustedCaPem;
-  const std::string email = WideToAnsi(r.email);
-  r.userInfoUrl = endpoints.readerBase + "readeruser_getuserinfo?userInfo=" +
-                  EncryptedRecordQuery(services.UserId(), true, SigningKey::Request);
-  r.officeUserInfoUrl = endpoints.payBase + "V2/getuserinfo?userInfo=" +
-                        EncryptedRecordQuery(services.UserId(), false, SigningKey::PayService);
-
-  std::string check;
-  AppendField(check, "email", email);
-  r.checkEmailUrl = endpoints.passportBase + "officeuser_checkEmailReg?" +
-                    AnsiToUtf8(check + SignParams(check, SigningKey::Request));
-
-  std::string key;
-  AppendField(key, "mid", GetMachineId());
-  AppendField(key, "email", email);
-  r.loginKeyUrl = endpoints.passportBase + "officeuser_loginkey?" +
-                  AnsiToUtf8(key + SignParams(key, SigningKey::Request));
-
-  r.loginSigned = BuildCommonAccountBlock(email);
-  AppendField(r.loginSigned, "log_type", "1");
-  AppendField(r.loginSigned, "password", Md5Hex(WideToAnsi(r.password)));
-  AppendField(r.loginRest, "product", "4");
-  r.loginUrl = endpoints.passportBase + "officeuser_login?";
-
-  for (std::string* url : {&r.userInfoUrl, &r.officeUserInfoUrl, &r.checkEmailUrl, &r.loginKeyUrl}) {
-    *url = EscapeForTransport(*url);
-  }
-  return r;
-}
-
-bool BareOk(const BareAnswer& answer) { return answer.code == CURLE_OK && answer.status == 200; }
-
 std::vector<Operation> Operations(const Requests& r) {
   std::vector<Operation> operations;
   operations.push_back({"user information (HTTP, encrypted)", WM_NETSDK_USERINFO,
                         [&r] { NetSDK_GetUserInfo(r.userId.c_str()); },
-                        [&r] { return BareOk(BareGet(r.userInfoUrl, r.caPem)); }});
+                        [&r] { return BareUserInfo(r); }});
   operations.push_back({"office user information (HTTP, encrypted)", WM_NETSDK_OFFICEUSERINFO,
                         [&r] { NetSDK_GetOfficeUserInfo(r.userId.c_str()); },
-                        [&r] { return BareOk(BareGet(r.officeUserInfoUrl, r.caPem)); }});
+                        [&r] { return BareOfficeUserInfo(r); }});
   operations.push_back({"e-mail check (one HTTPS request)", WM_NETSDK_CHECKEMAIL,
                         [&r] { NetSDK_CheckEmail(r.email.c_str()); },
-                        [&r] { return BareOk(BareGet(r.checkEmailUrl, r.caPem)); }});
-  // The bare login signs its second query over the fresh key, as it must
-  // (the key is good for one use); that signature costs about a microsecond.
+                        [&r] { return BareCheckEmail(r); }});
   operations.push_back({"login (two HTTPS requests)", WM_NETSDK_LOGIN,
                         [&r] { NetSDK_Login(r.email.c_str(), r.password.c_str()); },
-                        [&r] {
-                          const BareAnswer key = BareGet(r.loginKeyUrl, r.caPem);
-                          if (!BareOk(key)) return false;
-                          const std::string params = r.loginSigned + key.body + "&" + r.loginRest;
-                          const std::string url = r.loginUrl + params +
-                                                  SignParams(params, SigningKey::Request);
-                          return BareOk(BareGet(EscapeForTransport(url), r.caPem));
-                        }});
+                        [&r] { return BareLogin(r); }});
   return operations;
 }
 
-struct Sample {
-  double exportUs = 0;  // until the export returned to the host
-  double wallUs = 0;
-  double cpuUs = 0;
-  bool ok = false;
-};
-
-Sample LibrarySample(LibrarySession& session, const Operation& operation) {
+TimedSample LibrarySample(LibrarySession& session, const Operation& operation) {
   session.Clear();
   const auto cpu = ProcessCpuTime();
   const auto start = Clock::now();
   operation.callExport();
   const auto returned = Clock::now();
   const auto arrivals = session.WaitFor(1);
-  Sample sample;
+  TimedSample sample;
   sample.exportUs = Microseconds(returned - start);
   sample.cpuUs = std::chrono::duration<double, std::micro>(ProcessCpuTime() - cpu).count();
   if (arrivals.empty()) return sample;
   sample.wallUs = Microseconds(arrivals.front().at - start);
   sample.ok = arrivals.front().number == operation.resultMessage;
-  return sample;
-}
-
-Sample BareSample(const Operation& operation) {
-  const auto cpu = ProcessCpuTime();
-  const auto start = Clock::now();
-  Sample sample;
-  sample.ok = operation.bare();
-  sample.wallUs = Microseconds(Clock::now() - start);
-  sample.cpuUs = std::chrono::duration<double, std::micro>(ProcessCpuTime() - cpu).count();
   return sample;
 }
 
@@ -201,43 +113,24 @@ void OneInFlight(LibrarySession& session, ServiceProcess& services,
       table.Add({operation.name, "no answer"});
       continue;
     }
-    std::vector<double> libraryWall, bareWall, libraryCpu, bareCpu, exportReturns;
-    int failures = 0;
-    for (int i = 0; i < kWarmUp + samples; ++i) {
-      // Alternate which side goes first, so neither always follows the other.
-      Sample library;
-      Sample bare;
-      if (i % 2 == 0) {
-        library = LibrarySample(session, operation);
-        bare = BareSample(operation);
-      } else {
-        bare = BareSample(operation);
-        library = LibrarySample(session, operation);
-      }
-      if (!library.ok || !bare.ok) ++failures;
-      if (i < kWarmUp) continue;
-      libraryWall.push_back(library.wallUs);
-      exportReturns.push_back(library.exportUs);
-      bareWall.push_back(bare.wallUs);
-      libraryCpu.push_back(library.cpuUs);
-      bareCpu.push_back(bare.cpuUs);
-    }
+    const PairedSamples pairs = AlternatingPairs(
+        kWarmUp, samples, [&] { return LibrarySample(session, operation); },
+        [&] { return BareSample(operation.bare); });
     services.ClearLog();
-    if (failures > 0) {
-      table.Add({operation.name, "failed", "", "", std::to_string(failures) + " failed samples"});
+    if (pairs.failures > 0) {
+      table.Add(FailedRow(operation.name, pairs.failures));
       continue;
     }
-    const double lib = Median(libraryWall);
-    const double bare = Median(bareWall);
-    const double libCpu = Median(libraryCpu);
-    const double bareCpuMedian = Median(bareCpu);
-    const double exportUs = Median(exportReturns);
-    table.Add({operation.name, Fixed(lib, 0) + " us", Fixed(bare, 0) + " us", Fixed(lib / bare, 3),
-               Fixed(libCpu, 0) + " us", Fixed(bareCpuMedian, 0) + " us", Fixed(libCpu - bareCpuMedian, 0) + " us",
-               Fixed(exportUs, 0) + " us",
-               index < std::size(kTargets)
-                   ? Verdict(kTargets[index], lib / bare, libCpu - bareCpuMedian, exportUs)
-                   : ""});
+    const double lib = Median(pairs.libraryWall);
+    const double bare = Median(pairs.bareWall);
+    const double libCpu = Median(pairs.libraryCpu);
+    const double bareCpuMedian = Median(pairs.bareCpu);
+    const double exportUs = Median(pairs.exportReturns);
+    std::vector<std::string> row = ComparisonRow(operation.name, lib, bare, libCpu, bareCpuMedian, exportUs);
+    row.push_back(index < std::size(kTargets)
+                      ? Verdict(kTargets[index], lib / bare, libCpu - bareCpuMedian, exportUs)
+                      : "");
+    table.Add(std::move(row));
   }
   table.Print();
 }
@@ -398,7 +291,7 @@ int main(int argc, char** argv) {
         "[HKEY_CURRENT_USER\\Software\\Devazed]\n\"os\"=\"Windows10\"\n");
     ServiceProcess services;  // forked before any thread starts
     LibrarySession session(services.Endpoints());
-    const Requests requests = PrepareRequests(services);
+    const Requests requests = PrepareRequests(services.Endpoints(), services.UserId());
     std::vector<Operation> operations = Operations(requests);
     if (only > 0 && static_cast<std::size_t>(only) <= operations.size()) {
       OneInFlight(session, services, {operations[static_cast<std::size_t>(only) - 1]}, samples);

@@ -10,6 +10,12 @@
 # character, whatever locale the caller has or lacks.
 export LC_ALL=C.UTF-8
 unset LANG LANGUAGE
+# Wine's C runtime asks the Unix side for the time zone on every time()
+# call, and glibc without TZ looks at /etc/localtime each time: OpenSSL's
+# random generator asks the time on every call, so that would make each
+# RSA padding under Wine cost some microseconds that Windows does not.
+# UTC also makes the Windows time zone the same on every machine.
+export TZ=UTC
 case "${WINE_TARGET:-x86}" in
   x64) export WINEARCH=win64 ;;
   *) export WINEARCH=win32 ;;

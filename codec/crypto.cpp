@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/build_settings.h"
+#include "codec/crypto_library.h"
 #include "codec/free_with.h"
 #include "codec/hex_text.h"
 
@@ -66,10 +67,6 @@ PkeyPtr PublicKeyFromModulus(const std::string& modulusText) {
 // works on a copy of the context, so no context is shared between threads.
 class PublicKeyCache {
  public:
-  // OpenSSL is set up before the cache, so that its own clean-up at exit
-  // runs after the cache has released its objects.
-  PublicKeyCache() { OPENSSL_init_crypto(0, nullptr); }
-
   struct Encryptor {
     PkeyContextPtr context;
     std::size_t size = 0;  // the modulus length k in bytes
@@ -158,6 +155,7 @@ std::string GetModulusText() {
 }
 
 bool AesCbcDecrypt(const std::string& data, const std::string& key, std::string& output) {
+  StartCryptoLibrary();
   // Without padding only whole blocks can be decrypted; a short key would
   // be read past its end.
   if (key.size() < kAesKeyBytes || data.size() % kAesBlockBytes != 0) return false;
@@ -190,6 +188,7 @@ bool AesCbcDecrypt(const std::string& data, const std::string& key, std::string&
 std::string Md5Hex(const std::string& text) { return Md5Hex(text, std::string()); }
 
 std::string Md5Hex(const std::string& text, const std::string& secret) {
+  StartCryptoLibrary();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   const char* bytes = text.c_str();
@@ -209,6 +208,7 @@ std::string Md5Hex(const std::string& text, const std::string& secret) {
 
 bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std::string& output,
                 const KeepGoing& keepGoing) {
+  StartCryptoLibrary();
   const std::optional<PublicKeyCache::Encryptor> encryptor = KeyCache().ContextFor(modulusText);
   if (!encryptor) {
     ERR_clear_error();
@@ -237,6 +237,7 @@ bool RsaEncrypt(const WideString& plaintext, const std::string& modulusText, std
 }
 
 std::string Base64Encode(const std::string& bytes) {
+  StartCryptoLibrary();
   // One call for the whole input: four characters for every three bytes
   // (the last group padded with "="), no line breaks, and a closing zero.
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 4 * 3)) return {};

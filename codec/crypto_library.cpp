@@ -4,6 +4,9 @@
 
 namespace orvu {
 
-void StartCryptoLibrary() { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
+void StartCryptoLibrary() {
+  static const bool started = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+  (void)started;
+}
 
 }  // namespace orvu

@@ -30,6 +30,16 @@ bool SendMessageAbortIfHung(WindowHandle window, std::uint32_t message, std::uin
 // the last send of NetSDK_CleanUp.
 void ReleaseAbandonedPayloads();
 
+#if !defined(_WIN32)
+// The host's side of the Linux stand-in, behind the NetHost_ exports (see
+// the public header): the thread that creates a window owns it and alone
+// has its messages dispatched, inside PumpHostMessages.
+WindowHandle CreateHostWindow(const char16_t* title, NetHostWndProc proc, void* user);  // 0: none
+int PumpHostMessages(WindowHandle window, int timeoutMs);  // how many were dispatched
+int HostWindowEventFd(WindowHandle window);                 // -1 for an unknown window
+void DestroyHostWindow(WindowHandle window);
+#endif
+
 }  // namespace orvu::platform
 
 #endif

@@ -1,10 +1,10 @@
-/* The Windows DLL's entry point. The library itself does nothing at load;
-   this only fits the statically linked OpenSSL to a DLL that can be
-   unloaded:
-   - OpenSSL would otherwise register its clean-up with the C runtime's
-     process-wide exit list, which then calls into the DLL after
-     FreeLibrary; it is told not to, and cleaned up at unload instead.
-   - Each thread's OpenSSL state is released when the thread ends, as
+/* The Windows DLL's entry point. The library itself does nothing at load
+   (OpenSSL is set up by the first call that needs it, with the rule that
+   it registers no clean-up on the C runtime's process-wide exit list, which
+   would call into the DLL after FreeLibrary); this only fits the
+   statically linked OpenSSL to a DLL that can be unloaded:
+   - it is cleaned up at unload instead;
+   - each thread's OpenSSL state is released when the thread ends, as
      OpenSSL's own DLL does. */
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -14,8 +14,6 @@
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)instance;
   switch (reason) {
-    case DLL_PROCESS_ATTACH:
-      return OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, NULL) ? TRUE : FALSE;
     case DLL_THREAD_DETACH:
       OPENSSL_thread_stop();
       break;
@@ -23,7 +21,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
       /* At process exit (reserved not null) the system reclaims everything
          and nothing here waits for the library's threads (the runtime's
          exit handlers of the DLL destroy no state those threads use); only
-         an unload by FreeLibrary cleans up. */
+         an unload by FreeLibrary cleans up. Cleaning up an OpenSSL that
+         was never set up does nothing. */
       if (reserved == NULL) OPENSSL_cleanup();
       break;
     default:

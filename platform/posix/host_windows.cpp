@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -37,8 +38,13 @@ struct PendingMessage {
   std::condition_variable finished;
 };
 
+// The table's lock, held by the caller of the helpers that take it.
+using TableLock = std::unique_lock<std::mutex>;
+void AssertHeld(const TableLock& held);
+
 // The window's event source: readable exactly while its queue is not empty.
-// Every change of the queue is followed by Sync, under the table lock.
+// Every change of the queue is followed by Sync, under the table lock
+// (which the caller holds: it has the window from the table).
 class QueueSignal {
  public:
   QueueSignal() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -47,7 +53,8 @@ class QueueSignal {
   QueueSignal& operator=(const QueueSignal&) = delete;
 
   int Fd() const { return fd_; }
-  void Sync(bool messagesWait) {
+  void Sync(const TableLock& held, bool messagesWait) {
+    AssertHeld(held);
     if (fd_ < 0 || messagesWait == signalled_) return;
     std::uint64_t value = 1;
     const ssize_t done = messagesWait ? write(fd_, &value, sizeof value) : read(fd_, &value, sizeof value);
@@ -93,6 +100,11 @@ WindowTable& Table() {
   return *table;
 }
 
+void AssertHeld(const TableLock& held) {
+  assert(held.owns_lock() && held.mutex() == &Table().lock);
+  (void)held;
+}
+
 // FindWindowW compares titles without regard to case.
 char16_t FoldCase(char16_t unit) {
   if (unit >= u'A' && unit <= u'Z') return static_cast<char16_t>(unit + 32);
@@ -110,7 +122,8 @@ bool TitlesEqual(const std::u16string& a, const NetChar* b) {
   return b[i] == 0;
 }
 
-bool IsHung(const Window& window, Clock::time_point now) {
+bool IsHung(const TableLock& held, const Window& window, Clock::time_point now) {
+  AssertHeld(held);
   if (window.eventDriven && window.queue.empty() && !window.dispatching) return false;
   return !window.waitingInPump && now - window.lastActivity > Scaled(kHungThreshold);
 }
@@ -118,13 +131,16 @@ bool IsHung(const Window& window, Clock::time_point now) {
 // The earliest moment at which the owner may count as hung, judged by what
 // the table says now. An owner idle in a pump (its own or ours) must first
 // take a message or leave, which restarts its clock.
-Clock::time_point EarliestHung(const Window& window, Clock::time_point now) {
+Clock::time_point EarliestHung(const TableLock& held, const Window& window,
+                               Clock::time_point now) {
+  AssertHeld(held);
   const bool idle = window.waitingInPump ||
                     (window.eventDriven && window.queue.empty() && !window.dispatching);
   return (idle ? now : window.lastActivity) + Scaled(kHungThreshold);
 }
 
-std::shared_ptr<Window> Lookup(std::uintptr_t handle) {
+std::shared_ptr<Window> Lookup(const TableLock& held, std::uintptr_t handle) {
+  AssertHeld(held);
   auto found = Table().live.find(handle);
   return found == Table().live.end() ? nullptr : found->second;
 }
@@ -133,7 +149,7 @@ std::shared_ptr<Window> Lookup(std::uintptr_t handle) {
 
 WindowHandle FindWindowByTitle(const NetChar* title) {
   if (title == nullptr) return 0;
-  std::lock_guard guard(Table().lock);
+  const std::lock_guard guard(Table().lock);
   for (const auto& [handle, window] : Table().live) {
     if (TitlesEqual(window->title, title)) return handle;
   }
@@ -142,8 +158,8 @@ WindowHandle FindWindowByTitle(const NetChar* title) {
 
 bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uintptr_t wParam,
                             std::intptr_t lParam, std::shared_ptr<const void> payload) {
-  std::unique_lock guard(Table().lock);
-  std::shared_ptr<Window> window = Lookup(handle);
+  TableLock guard(Table().lock);
+  std::shared_ptr<Window> window = Lookup(guard, handle);
   if (!window) return false;
   if (window->owner == std::this_thread::get_id()) {
     // A send from the owner thread calls the procedure directly.
@@ -153,7 +169,7 @@ bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uin
     proc(user, message, wParam, lParam);
     return true;
   }
-  if (IsHung(*window, Clock::now())) return false;
+  if (IsHung(guard, *window, Clock::now())) return false;
 
   auto pending = std::make_shared<PendingMessage>();
   pending->message = message;
@@ -164,7 +180,7 @@ bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uin
   // threshold counts from the moment a message waits for it.
   if (window->eventDriven && window->queue.empty()) window->lastActivity = Clock::now();
   window->queue.push_back(pending);
-  window->signal.Sync(true);
+  window->signal.Sync(guard, true);
   // Only an owner that waits inside our pump needs waking; it is woken
   // after the lock is let go, so that it does not wake into a held lock.
   const bool wakeOwner = window->waitingInPump;
@@ -177,17 +193,17 @@ bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uin
     const auto now = Clock::now();
     // Abort-if-hung: no time-out while the owner keeps pumping; give up
     // once it counts as hung and the 100 ms have passed.
-    if (!Lookup(handle) || (IsHung(*window, now) && now - start >= kHungSendTimeout)) {
+    if (!Lookup(guard, handle) || (IsHung(guard, *window, now) && now - start >= kHungSendTimeout)) {
       if (!pending->started) {
         auto& queue = window->queue;
         queue.erase(std::remove(queue.begin(), queue.end(), pending), queue.end());
-        window->signal.Sync(!queue.empty());
+        window->signal.Sync(guard, !queue.empty());
       }
       return false;
     }
     // Woken when the message is done or the window goes; otherwise it looks
     // again when the owner could first count as hung.
-    const auto recheck = std::max(start + kHungSendTimeout, EarliestHung(*window, now));
+    const auto recheck = std::max(start + kHungSendTimeout, EarliestHung(guard, *window, now));
     pending->finished.wait_until(guard, recheck + std::chrono::milliseconds(1));
   }
   return true;
@@ -197,31 +213,25 @@ bool SendMessageAbortIfHung(WindowHandle handle, std::uint32_t message, std::uin
 // holds its own payload until the procedure returns: nothing is left.
 void ReleaseAbandonedPayloads() {}
 
-}  // namespace orvu::platform
+// --- The host's side: its windows and its pump ---------------------------------
 
-using orvu::platform::Clock;
-using orvu::platform::Table;
-using orvu::platform::Window;
-
-extern "C" NETSDK_API void* NetHost_CreateWindow(const char16_t* title, NetHostWndProc proc,
-                                                 void* user) {
-  if (proc == nullptr) return nullptr;
+WindowHandle CreateHostWindow(const char16_t* title, NetHostWndProc proc, void* user) {
+  if (proc == nullptr) return 0;
   auto window = std::make_shared<Window>();
   window->title = title ? std::u16string(title) : std::u16string();
   window->proc = proc;
   window->user = user;
   window->owner = std::this_thread::get_id();
   window->lastActivity = Clock::now();
-  std::lock_guard guard(Table().lock);
+  const std::lock_guard guard(Table().lock);
   const std::uintptr_t handle = Table().next++;
   Table().live.emplace(handle, std::move(window));
-  return reinterpret_cast<void*>(handle);
+  return handle;
 }
 
-extern "C" NETSDK_API int NetHost_PumpMessages(void* windowHandle, int timeoutMs) {
-  const auto handle = reinterpret_cast<std::uintptr_t>(windowHandle);
-  std::unique_lock guard(Table().lock);
-  std::shared_ptr<Window> window = orvu::platform::Lookup(handle);
+int PumpHostMessages(WindowHandle handle, int timeoutMs) {
+  TableLock guard(Table().lock);
+  std::shared_ptr<Window> window = Lookup(guard, handle);
   if (!window || window->owner != std::this_thread::get_id()) return 0;
 
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
@@ -230,7 +240,7 @@ extern "C" NETSDK_API int NetHost_PumpMessages(void* windowHandle, int timeoutMs
     while (!window->queue.empty()) {
       auto pending = window->queue.front();
       window->queue.pop_front();
-      window->signal.Sync(!window->queue.empty());
+      window->signal.Sync(guard, !window->queue.empty());
       pending->started = true;
       window->waitingInPump = false;
       window->dispatching = true;
@@ -255,20 +265,18 @@ extern "C" NETSDK_API int NetHost_PumpMessages(void* windowHandle, int timeoutMs
   return dispatched;
 }
 
-extern "C" NETSDK_API int NetHost_WindowEventFd(void* windowHandle) {
-  const auto handle = reinterpret_cast<std::uintptr_t>(windowHandle);
-  std::lock_guard guard(Table().lock);
-  std::shared_ptr<Window> window = orvu::platform::Lookup(handle);
+int HostWindowEventFd(WindowHandle handle) {
+  const TableLock guard(Table().lock);
+  std::shared_ptr<Window> window = Lookup(guard, handle);
   if (!window || window->signal.Fd() < 0) return -1;
   window->eventDriven = true;
   return window->signal.Fd();
 }
 
-extern "C" NETSDK_API void NetHost_DestroyWindow(void* windowHandle) {
-  const auto handle = reinterpret_cast<std::uintptr_t>(windowHandle);
-  std::deque<std::shared_ptr<orvu::platform::PendingMessage>> dropped;
+void DestroyHostWindow(WindowHandle handle) {
+  std::deque<std::shared_ptr<PendingMessage>> dropped;
   {
-    std::lock_guard guard(Table().lock);
+    const std::lock_guard guard(Table().lock);
     auto found = Table().live.find(handle);
     if (found == Table().live.end()) return;
     dropped.swap(found->second->queue);
@@ -278,3 +286,5 @@ extern "C" NETSDK_API void NetHost_DestroyWindow(void* windowHandle) {
   // Their senders see the window gone and give up.
   for (const auto& pending : dropped) pending->finished.notify_one();
 }
+
+}  // namespace orvu::platform

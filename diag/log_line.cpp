@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "diag/log_sink.h"
+#include "diag/operation_scope.h"
 #include "platform/threads.h"
 
 namespace orvu::diag {

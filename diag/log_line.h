@@ -11,26 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "diag/literal.h"
 #include "diag/log.h"
 
 namespace orvu::diag {
-
-// A text fixed at compile time: an event, a key or a word value.
-class Literal {
- public:
-  consteval Literal(const char* text) : text_(text) {}  // NOLINT: implicit on purpose
-  const char* c_str() const { return text_; }
-
- private:
-  // A literal kept by the log itself and given back (the current operation).
-  friend Literal CurrentOperation();
-  struct Kept {};
-  constexpr Literal(Kept, const char* text) : text_(text) {}
-
-  const char* text_;
-};
-
-Literal CurrentOperation();  // diag/operation_scope.h
 
 // Built field by field and written whole when it goes out of scope. When
 // `level` is not enabled nothing is formatted or written; a caller whose

@@ -1,5 +1,7 @@
 #include "diag/operation_scope.h"
 
+#include "diag/log.h"
+
 namespace orvu::diag {
 namespace {
 

@@ -3,7 +3,7 @@
 #ifndef ORVU_DIAG_OPERATION_SCOPE_H
 #define ORVU_DIAG_OPERATION_SCOPE_H
 
-#include "diag/log_line.h"
+#include "diag/literal.h"
 
 namespace orvu::diag {
 

@@ -4,7 +4,9 @@
 
 namespace orvu::platform {
 
-// WSAStartup(2.2) / WSACleanup on Windows; nothing to do elsewhere.
+// WSAStartup(2.2) / WSACleanup on Windows. On Linux the start-up has
+// nothing to do and always succeeds (0); the clean-up closes the netlink
+// socket that the adapter list keeps.
 int NetworkStartup();
 void NetworkCleanup();
 

@@ -1,4 +1,4 @@
-// Threads, critical sections and sleeping on POSIX.
+// Threads, their system ids and sleeping on POSIX.
 #include <unistd.h>
 
 #include <mutex>

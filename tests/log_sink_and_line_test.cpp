@@ -39,7 +39,7 @@ std::vector<std::string> ReadLines(const fs::path& file) {
 // The query field names debug lines may name.
 constexpr std::string_view kFieldNames[] = {"mid", "email", "pwd", "flag"};
 
-class DiagLogTest : public ::testing::Test {
+class LogSinkAndLineTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(folder_.empty()); }
   void TearDown() override { orvu::diag::CloseLog(); }
@@ -63,7 +63,7 @@ class DiagLogTest : public ::testing::Test {
   const fs::path file_ = folder_ / "orvumember.log";
 };
 
-TEST_F(DiagLogTest, WithoutTheVariableNothingIsWritten) {
+TEST_F(LogSinkAndLineTest, WithoutTheVariableNothingIsWritten) {
   Open(std::nullopt, "debug");
   EXPECT_FALSE(orvu::diag::Enabled(Level::Error));
   LogLine(Level::Error, "event-error").Number("status", 500);
@@ -72,7 +72,7 @@ TEST_F(DiagLogTest, WithoutTheVariableNothingIsWritten) {
   EXPECT_TRUE(fs::is_empty(folder_));
 }
 
-TEST_F(DiagLogTest, TheLevelPicksWhichLinesAreWritten) {
+TEST_F(LogSinkAndLineTest, TheLevelPicksWhichLinesAreWritten) {
   struct Case {
     std::optional<std::string> level;
     std::vector<std::string> events;  // after log-opened
@@ -99,7 +99,7 @@ TEST_F(DiagLogTest, TheLevelPicksWhichLinesAreWritten) {
   }
 }
 
-TEST_F(DiagLogTest, ALineHasTimeLevelThreadEventAndFields) {
+TEST_F(LogSinkAndLineTest, ALineHasTimeLevelThreadEventAndFields) {
   Open(file_.string(), "info");
   LogLine(Level::Error, "transfer")
       .Name("op", "login")
@@ -117,7 +117,7 @@ TEST_F(DiagLogTest, ALineHasTimeLevelThreadEventAndFields) {
   EXPECT_EQ(match[1].str(), std::to_string(gettid()));
 }
 
-TEST_F(DiagLogTest, ALogFileIsAppendedToAndStderrIsATarget) {
+TEST_F(LogSinkAndLineTest, ALogFileIsAppendedToAndStderrIsATarget) {
   fs::create_directories(folder_);
   std::ofstream(file_) << "earlier line\n";
   Open(file_.string(), "info");
@@ -136,7 +136,7 @@ TEST_F(DiagLogTest, ALogFileIsAppendedToAndStderrIsATarget) {
   EXPECT_NE(written.find("] event-error\n"), std::string::npos) << written;
 }
 
-TEST_F(DiagLogTest, AFileThatCannotBeOpenedIsSaidOnStandardError) {
+TEST_F(LogSinkAndLineTest, AFileThatCannotBeOpenedIsSaidOnStandardError) {
   ::testing::internal::CaptureStderr();
   Open((folder_ / "missing-folder" / "x.log").string(), "info");
   EXPECT_FALSE(orvu::diag::Enabled(Level::Error));
@@ -146,7 +146,7 @@ TEST_F(DiagLogTest, AFileThatCannotBeOpenedIsSaidOnStandardError) {
 }
 
 // Only what is safe of a run-time text reaches the line.
-TEST_F(DiagLogTest, RunTimeTextsAreReducedToWhatIsSafe) {
+TEST_F(LogSinkAndLineTest, RunTimeTextsAreReducedToWhatIsSafe) {
   Open(file_.string(), "debug");
   struct Case {
     std::function<void(LogLine&)> add;
@@ -204,7 +204,7 @@ TEST_F(DiagLogTest, RunTimeTextsAreReducedToWhatIsSafe) {
 // libcurl repeats a proxy address it cannot use whole in its error text,
 // credentials and all: the log's reading of such a text keeps the address
 // without its user part, from each such error libcurl gives.
-TEST_F(DiagLogTest, AnAddressInLibcurlsErrorTextLosesItsUserPart) {
+TEST_F(LogSinkAndLineTest, AnAddressInLibcurlsErrorTextLosesItsUserPart) {
   const char* const cases[] = {
       "http://user:S3cr3tPw@bad host:3128",    // a space in the host
       "http://user:S3cr3tPw@127.0.0.1:99999",  // a port out of range
@@ -242,7 +242,7 @@ TEST_F(DiagLogTest, AnAddressInLibcurlsErrorTextLosesItsUserPart) {
 }
 
 // Lines from many threads arrive whole, one per event.
-TEST_F(DiagLogTest, LinesFromManyThreadsAreNeverInterleaved) {
+TEST_F(LogSinkAndLineTest, LinesFromManyThreadsAreNeverInterleaved) {
   Open(file_.string(), "info");
   constexpr int kThreads = 8;
   constexpr int kLines = 200;

@@ -49,7 +49,7 @@ const std::string kFileContent = "attachment-content-that-must-stay-private";
 
 std::u16string Wide(const std::string& text) { return Utf8ToWide(text); }
 
-class DiagnosticLogTest : public testing::LibraryTest {
+class LogJourneyTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folder_.empty());
@@ -97,7 +97,7 @@ class DiagnosticLogTest : public testing::LibraryTest {
   std::optional<ScopedEnvironment> level_;
 };
 
-TEST_F(DiagnosticLogTest, AJourneyLogsWhatFailedAndNoValue) {
+TEST_F(LogJourneyTest, AJourneyLogsWhatFailedAndNoValue) {
   std::size_t seen = 0;
   const auto email = Wide(kEmail);
 

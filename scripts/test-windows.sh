@@ -9,8 +9,9 @@
 # proxy (tinyproxy on loopback) named only in the Wine prefix's user
 # settings: as the fixed proxy, by a configuration script, with the
 # services on the bypass list, a proxy that refuses connections and one
-# that wants credentials; and the library unloaded while a look-up waits
-# for a configuration script. Fails on any failure.
+# that wants credentials; and with a configuration script that is never
+# sent: operations that each end within their time-out, and the library
+# unloaded while a look-up waits. Fails on any failure.
 #
 #   scripts/test-windows.sh [x86|x64]...     (default: x86, then x64)
 #
@@ -90,7 +91,7 @@ pac_pid=""
 guarded_pid=""
 cleanup() {
   if [ -n "$services_pid" ]; then kill "$services_pid" 2>/dev/null || true; wait "$services_pid" 2>/dev/null || true; fi
-  for pid in "$proxy_pid" "$pac_pid" "$guarded_pid"; do
+  for pid in "$proxy_pid" "$pac_pid" "$guarded_pid" "${silent_pid:-}"; do
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
   done
   wineserver -k 2>/dev/null || true
@@ -238,10 +239,13 @@ for way in fixed script bypass refusing credentials; do
     --passport "$passport_base" --pay "$pay_base" --services-data "$(winepath -w "$data")" \
     --proxy-log "$(winepath -w "$log")" --proxy-expect "$expect"
 done
-# A configuration script whose server takes the connection and holds it
-# until 5 s after the request came: the host unloads the library meanwhile.
-silent_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-python3 -c '
+# A configuration script whose server takes each connection and holds it,
+# unanswered, until HOLD seconds after the first request came.
+silent_pid=""
+start_silent_script() {  # HOLD
+  silent_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  rm -f "$proxy_dir/silent.ready"
+  python3 -c '
 import select, socket, sys, time
 server = socket.socket()
 server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -249,23 +253,33 @@ server.bind(("127.0.0.1", int(sys.argv[1])))
 server.listen(8)
 open(sys.argv[2], "w").close()
 held, asked, until = [], None, time.time() + 120
-while time.time() < until and not (asked and time.time() > asked + 5):
+while time.time() < until and not (asked and time.time() > asked + float(sys.argv[3])):
     for ready in select.select([server] + held, [], [], 0.2)[0]:
         if ready is server:
             held.append(server.accept()[0])
         elif ready.recv(4096):
             asked = asked or time.time()
 for connection in held:
-    connection.close()' "$silent_port" "$proxy_dir/silent.ready" </dev/null &
-silent_pid=$!
-for _ in $(seq 1 100); do [ -e "$proxy_dir/silent.ready" ] && break; sleep 0.1; done
-wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY \
-  /d "$(connection_settings 0x5 '' '' "http://127.0.0.1:$silent_port/proxy.pac")" /f >/dev/null
-run_program "proxy-unload-test" "$host" --dll "$(winepath -w "$dll")" \
-  --passport "$passport_base" --pay "$pay_base" --services-data "$(winepath -w "$data")" \
-  --proxy-log "$(winepath -w "$proxy_dir/access.log")" --proxy-expect unload
-kill "$silent_pid" 2>/dev/null || true
-wait "$silent_pid" 2>/dev/null || true
+    connection.close()' "$silent_port" "$proxy_dir/silent.ready" "$1" </dev/null &
+  silent_pid=$!
+  for _ in $(seq 1 100); do [ -e "$proxy_dir/silent.ready" ] && break; sleep 0.1; done
+  wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY \
+    /d "$(connection_settings 0x5 '' '' "http://127.0.0.1:$silent_port/proxy.pac")" /f >/dev/null
+}
+stop_silent_script() {
+  kill "$silent_pid" 2>/dev/null || true
+  wait "$silent_pid" 2>/dev/null || true
+  silent_pid=""
+}
+# Four operations waiting for a look-up that never ends; then the library
+# unloaded while one waits, the server letting go 5 s after it was asked.
+for way in stalled unload; do
+  start_silent_script "$([ "$way" = unload ] && echo 5 || echo 60)"
+  run_program "proxy-$way-test" "$host" --dll "$(winepath -w "$dll")" \
+    --passport "$passport_base" --pay "$pay_base" --services-data "$(winepath -w "$data")" \
+    --proxy-log "$(winepath -w "$proxy_dir/access.log")" --proxy-expect "$way"
+  stop_silent_script
+done
 wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
 for pid in "$pac_pid" "$guarded_pid"; do
   kill "$pid" 2>/dev/null || true

@@ -12,7 +12,8 @@
 // only the scenario of that proxy runs (WHAT: see
 // ThroughTheProxyOfTheUsersSettings). With --proxy-expect unload alone the
 // settings name a configuration script that is never sent, and the host
-// unloads the library while the look-up waits for it.
+// unloads the library while the look-up waits for it; with --proxy-expect
+// stalled, four operations wait for such a look-up at once.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -617,6 +618,18 @@ void HungWindow(HostContext& c) {
   }
 }
 
+// A window judged hung at the moment of a send that pumps again a moment
+// later: the verdict is taken again for a short while (400 ms), so the
+// message arrives instead of being lost to one instant's guess.
+void AMomentaryHungVerdictLosesNothing(HostContext& c) {
+  HostWindow window(L"OrvuMember host - hung for a moment");
+  Session session(c, window);
+  const auto stopped = window.StopPumping(kHungAfter + 400ms);
+  std::this_thread::sleep_until(stopped + kHungAfter + 200ms);  // counts as hung by now
+  c.lib.Pay(L"1");
+  ORVU_CHECK(window.WaitFor(WM_NETSDK_WEBPAGE, kPaymentAddress, kWait).has_value());
+}
+
 // ORVUMEMBER_LOG names a file (here in a folder outside the ANSI code
 // page) that the DLL writes its diagnostic log to, read at NetSDK_Init.
 void DiagnosticLog(HostContext& c) {
@@ -725,6 +738,36 @@ void ThroughTheProxyOfTheUsersSettings(HostContext& c) {
 }
 
 // With the user's settings naming a configuration script whose server
+// takes the connection and never answers: after the window has waited in
+// GetMessage for longer than a hung window's 5 s, four operations on two
+// origins at once each end with their time-out's failure (3 s in this
+// build), and each failure arrives.
+void EveryOperationEndsWithinItsTimeOutWhileTheLookUpStalls(HostContext& c) {
+  HostWindow window(L"OrvuMember host - stalled look-up");
+  c.lib.Init(window.Title());
+  std::this_thread::sleep_for(kHang);  // the window idles in GetMessage meanwhile
+  window.Clear();
+  const auto start = std::chrono::steady_clock::now();
+  c.lib.Login(L"stalled@example.test", L"stalled-pass");
+  c.lib.Third_Login(THIRD_LOGIN_QQ);
+  c.lib.GetUserInfo(L"1");
+  c.lib.GetOfficeUserInfo(L"1");
+  const auto failed = window.WaitFor(
+      [](const ReceivedMessage& m) { return m.number == WM_NETSDK_FAILED; }, 4, 10s);
+  ORVU_CHECK(failed.has_value());
+  if (failed) {
+    std::vector<int> codes;
+    for (const ReceivedMessage& m : *failed) codes.push_back(static_cast<int>(m.wParam));
+    std::sort(codes.begin(), codes.end());
+    ORVU_CHECK((codes == std::vector<int>{20, 28, 28, 28}));
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::printf("  four failures %lld ms after the operations started\n", Milliseconds(took));
+  ORVU_CHECK(took < 6s);
+  c.lib.CleanUp();
+}
+
+// With the user's settings naming a configuration script whose server
 // takes the connection and holds it (the test script closes it after a
 // few seconds): NetSDK_CleanUp returns while the look-up still waits, the
 // host unloads the library, the server lets go, and the look-up's thread
@@ -744,6 +787,10 @@ void UnloadingWithALookUpStillWaiting(HostContext& c) {
 }
 
 std::vector<Scenario<HostContext>> Scenarios(const HostContext& c) {
+  if (c.proxyExpect == L"stalled") {
+    return {{"every operation ends within its time-out while the look-up stalls",
+             EveryOperationEndsWithinItsTimeOutWhileTheLookUpStalls}};
+  }
   if (c.proxyExpect == L"unload") {
     return {{"unloading with a proxy look-up still waiting", UnloadingWithALookUpStillWaiting}};
   }
@@ -765,6 +812,7 @@ std::vector<Scenario<HostContext>> Scenarios(const HostContext& c) {
       {"feedback with files", FeedbackWithFiles},
       {"clean-up ends the work in flight promptly", CleanUpEndsWorkInFlightPromptly},
       {"a hung window loses the message, not the operation", HungWindow},
+      {"a window hung for a moment loses nothing", AMomentaryHungVerdictLosesNothing},
       {"the diagnostic log", DiagnosticLog},
   };
   if (c.codePage != 0) {

@@ -12,8 +12,10 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,8 +247,22 @@ void Scale(LibrarySession& session, ServiceProcess& services, const std::vector<
   table.Print();
 }
 
+// The shared objects mapped into the process now (each file once).
+std::size_t MappedSharedObjects() {
+  std::ifstream maps("/proc/self/maps");
+  std::set<std::string> files;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string file = line.substr(slash);
+    if (file.find(".so") != std::string::npos) files.insert(file);
+  }
+  return files.size();
+}
+
 // Many requests one after another, the two records in turn: what the
-// process holds before and after (memory, threads, descriptors).
+// process holds before and after (memory, threads, descriptors, shared
+// objects).
 void Soak(LibrarySession& session, ServiceProcess& services, const std::vector<Operation>& operations,
           int requests) {
   const auto runOne = [&](const Operation& operation) {
@@ -258,6 +274,7 @@ void Soak(LibrarySession& session, ServiceProcess& services, const std::vector<O
   for (int i = 0; i < 200; ++i) runOne(operations[static_cast<std::size_t>(i % 2)]);  // warm
   services.ClearLog();
   const testing::ProcessResources before = testing::CurrentResources();
+  const std::size_t sharedBefore = MappedSharedObjects();
   int failures = 0;
   for (int i = 0; i < requests; ++i) {
     if (!runOne(operations[static_cast<std::size_t>(i % 2)])) ++failures;
@@ -272,6 +289,7 @@ void Soak(LibrarySession& session, ServiceProcess& services, const std::vector<O
              Mebibytes(static_cast<long long>(after.residentKb) * 1024)});
   table.Add({"threads", std::to_string(before.threads), std::to_string(after.threads)});
   table.Add({"descriptors", std::to_string(before.openFds), std::to_string(after.openFds)});
+  table.Add({"shared objects", std::to_string(sharedBefore), std::to_string(MappedSharedObjects())});
   table.Print();
 }
 

@@ -26,8 +26,10 @@ endif()
 
 orvu_add_layer(platform SOURCES ${ORVU_PLATFORM_HALF} DEPENDS Threads::Threads)
 if(NOT WIN32)
-  # The desktop's proxy settings and configuration scripts.
-  target_link_libraries(orvu_platform PRIVATE PkgConfig::LIBPROXY)
+  # libproxy (the desktop's proxy settings and configuration scripts) and
+  # GIO (GNOME's proxy mode) are loaded when first needed, not linked: a
+  # desktop without a proxy setting never loads them.
+  target_link_libraries(orvu_platform PRIVATE ${CMAKE_DL_LIBS})
 endif()
 target_include_directories(orvu_platform PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
 target_compile_definitions(orvu_platform PUBLIC ORVUMEMBER_BUILDING)

@@ -143,7 +143,9 @@ std::string XorText(const std::string& stored, unsigned char key) {
   return out;
 }
 
-std::string GetModulusText() {
+namespace {
+
+std::string DecryptedModulusText() {
   const std::string block(reinterpret_cast<const char*>(build_settings::kModulusBlock),
                           build_settings::kModulusBlockBytes);
   std::string key = XorText(reinterpret_cast<const char*>(build_settings::kScrambledAesKey),
@@ -152,6 +154,15 @@ std::string GetModulusText() {
   std::string modulus;
   AesCbcDecrypt(block, key, modulus);
   return modulus;
+}
+
+}  // namespace
+
+std::string GetModulusText() {
+  // The block and its key are the build's constants, so every rebuild gives
+  // the same public text: decrypted once, not for each request.
+  static const std::string* const modulus = new std::string(DecryptedModulusText());
+  return *modulus;
 }
 
 bool AesCbcDecrypt(const std::string& data, const std::string& key, std::string& output) {

@@ -6,8 +6,9 @@
 #include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
-#include "platform/proxy_lists.h"
+#include "net/hosts_thread.h"
 #include "platform/threads.h"
 
 namespace orvu {
@@ -18,16 +19,22 @@ namespace {
 struct Lookup {
   std::mutex lock;
   std::condition_variable done;
-  std::optional<platform::SystemProxy> answer;
+  std::optional<SystemRoute> answer;
 };
 
-// The look-ups under way per origin and the threads that make them; a
-// thread lets go of itself when done (it detaches). Never destroyed: a
-// look-up still stalled when the process exits is left to it.
+// The look-ups under way per origin, and every look-up thread not yet
+// joined: a finished one is joined by the next look-up that starts; one
+// still stalled in the system when the process exits is left there, its
+// code kept mapped (platform/library_pin.h). Never destroyed, so the exit
+// does not wait for such a thread either.
 struct Lookups {
   std::mutex lock;
   std::map<std::string, std::shared_ptr<Lookup>> running;
-  std::map<std::string, platform::Thread> threads;
+  struct Owned {
+    std::shared_ptr<const bool> finished;  // set by the thread as its last step
+    platform::Thread thread;
+  };
+  std::vector<Owned> threads;
 };
 
 Lookups& AllLookups() {
@@ -35,50 +42,57 @@ Lookups& AllLookups() {
   return *lookups;
 }
 
-// The look-up of `url`'s origin, the one under way or a new one.
-std::shared_ptr<Lookup> LookupFor(const std::string& origin, const std::string& url) {
+// The look-up of `origin`, the one under way or a new one; null when no
+// thread can be had for it.
+std::shared_ptr<Lookup> LookupFor(const UrlOrigin& origin, const platform::ProxySettings& settings) {
   Lookups& lookups = AllLookups();
+  std::vector<Lookups::Owned> ended;  // joined once the lock is free
   std::lock_guard guard(lookups.lock);
-  if (auto found = lookups.running.find(origin); found != lookups.running.end()) {
-    return found->second;
-  }
+  std::erase_if(lookups.threads, [&ended](Lookups::Owned& owned) {
+    if (!*owned.finished) return false;
+    ended.push_back(std::move(owned));
+    return true;
+  });
+  const std::string key = OriginText(origin);
+  if (auto found = lookups.running.find(key); found != lookups.running.end()) return found->second;
   auto lookup = std::make_shared<Lookup>();
-  lookups.running.emplace(origin, lookup);
+  auto finished = std::make_shared<bool>(false);
   try {
-    lookups.threads[origin] = platform::Thread([lookup, origin, url] {
-      platform::SystemProxy answer = platform::SystemProxyFor(url, platform::ProxyLookup::Full);
+    platform::Thread thread([lookup, finished, origin, settings, key] {
+      const SystemRoute route = RouteOfAnswer(
+          platform::AskAutomaticConfiguration(settings, LookUpAddress(origin)), settings, origin);
+      KeepRoute(origin, route);
       {
         std::lock_guard answered(lookup->lock);
-        lookup->answer = std::move(answer);
+        lookup->answer = route;
       }
       lookup->done.notify_all();
       Lookups& all = AllLookups();
-      std::lock_guard finished(all.lock);
-      all.running.erase(origin);
-      // Its own Thread, put there before this lock was free: dropping it
-      // here detaches.
-      const platform::Thread self = std::move(all.threads[origin]);
-      all.threads.erase(origin);
+      std::lock_guard over(all.lock);
+      all.running.erase(key);
+      *finished = true;
     });
+    lookups.threads.push_back(Lookups::Owned{std::move(finished), std::move(thread)});
   } catch (const std::system_error&) {
-    lookups.running.erase(origin);
-    lookups.threads.erase(origin);
     return nullptr;
   }
+  lookups.running.emplace(key, lookup);
   return lookup;
 }
 
 }  // namespace
 
-std::optional<platform::SystemProxy> DiscoverProxy(TransferEnd& end, TransferKind kind,
-                                                   const std::string& url,
-                                                   std::chrono::steady_clock::time_point deadline) {
-  const std::optional<platform::RequestTarget> target = platform::TargetOf(url);
-  if (!target) return platform::SystemProxyFor(url, platform::ProxyLookup::Full);
-  platform::PrepareSystemProxy();
-  const std::shared_ptr<Lookup> lookup = LookupFor(platform::OriginUrl(*target), url);
-  // No thread to look with: what is known without waiting.
-  if (!lookup) return platform::SystemProxyFor(url, platform::ProxyLookup::KeptOnly);
+std::optional<SystemRoute> SystemRouteFor(TransferEnd& end, TransferKind kind,
+                                          const UrlOrigin& origin,
+                                          std::chrono::steady_clock::time_point deadline) {
+  const platform::ProxySettings settings = platform::ReadProxySettings(origin.scheme);
+  if (std::optional<SystemRoute> known = RouteWithoutLookUp(settings, origin)) return known;
+  if (std::optional<SystemRoute> kept = KeptRoute(origin)) return kept;
+  const auto withoutWaiting = [&] { return LatestKeptRoute().value_or(FixedRoute(settings, origin)); };
+  if (OnTheHostsThread::Here()) return withoutWaiting();
+  platform::PrepareAutomaticConfiguration();
+  const std::shared_ptr<Lookup> lookup = LookupFor(origin, settings);
+  if (!lookup) return withoutWaiting();  // no thread to look with
   const TransferEnd::Wakeup wakeup(end, [lookup] {
     std::lock_guard guard(lookup->lock);
     lookup->done.notify_all();

@@ -1,14 +1,12 @@
 #include "net/proxy_route.h"
 
 #include "net/easy_options.h"
-#include "net/hosts_thread.h"
 #include "net/proxy_discovery.h"
 #include "net/service_endpoints.h"
 #include "net/transfer_log.h"
 #include "net/transfer_loop.h"
 #include "net/url_origin.h"
 #include "platform/test_control.h"
-#include "platform/proxy.h"
 
 namespace orvu {
 namespace {
@@ -21,35 +19,32 @@ bool Unreached(CURLcode code) {
 }  // namespace
 
 std::optional<std::vector<ProxyHop>> ProxyRouteFor(TransferEnd& end, TransferKind kind,
-                                                   const std::string& url,
+                                                   const std::optional<UrlOrigin>& origin,
                                                    std::chrono::steady_clock::time_point deadline) {
-  const std::string setting = CurrentEndpoints().proxy;
+  const std::string& setting = CurrentEndpoints().proxy;
   if (setting == "none") return std::vector{ProxyHop{"", "setting"}};
   if (!setting.empty()) return std::vector{ProxyHop{setting, "setting"}};
-  const std::optional<platform::SystemProxy> found =
-      OnTheHostsThread::Here() ? platform::SystemProxyFor(url, platform::ProxyLookup::KeptOnly)
-                               : DiscoverProxy(end, kind, url, deadline);
+  if (!origin) return std::vector{ProxyHop{"", "system"}};  // no address a setting could name
+  const std::optional<SystemRoute> found = SystemRouteFor(end, kind, *origin, deadline);
   if (!found) return std::nullopt;
-  const platform::SystemProxy& system = *found;
   const diag::Literal from =
-      system.source == platform::ProxySource::Environment ? diag::Literal("environment")
-                                                          : diag::Literal("system");
+      found->fromEnvironment ? diag::Literal("environment") : diag::Literal("system");
   std::vector<ProxyHop> hops;
-  for (const std::string& address : system.route) hops.push_back(ProxyHop{address, from});
+  for (const std::string& address : found->route) hops.push_back(ProxyHop{address, from});
   if (hops.empty()) hops.push_back(ProxyHop{"", from});
   return hops;
 }
 
 CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::Literal method,
-                       const std::string& url, std::chrono::milliseconds timeout,
-                       CURLcode optionsSet) {
+                       const std::string& url, const std::optional<UrlOrigin>& origin,
+                       std::chrono::milliseconds timeout, CURLcode optionsSet) {
   using Clock = std::chrono::steady_clock;
   if (optionsSet != CURLE_OK) {
     TransferLog(handle, method, url, ProxyHop{"", "setting"}).NotSent(optionsSet, "option-refused");
     return optionsSet;
   }
   const Clock::time_point deadline = Clock::now() + platform::Scaled(timeout);
-  const std::optional<std::vector<ProxyHop>> route = ProxyRouteFor(end, kind, url, deadline);
+  const std::optional<std::vector<ProxyHop>> route = ProxyRouteFor(end, kind, origin, deadline);
   if (!route) {
     // Ended (or out of time) while the settings were still being looked
     // up: logged and reported as a transfer ended there.
@@ -89,12 +84,6 @@ CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::
     if (!Unreached(code)) break;
   }
   return code;
-}
-
-long TunnelRefusal(CURL* handle) {
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &status);
-  return status >= 300 ? status : 0;
 }
 
 }  // namespace orvu

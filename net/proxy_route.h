@@ -12,21 +12,19 @@
 #include <vector>
 
 #include "diag/log_line.h"
+#include "net/proxy_hop.h"
 #include "net/transfer_end.h"
+#include "net/url_origin.h"
 
 namespace orvu {
 
-struct ProxyHop {
-  std::string address;      // a proxy's address; empty: a direct connection
-  diag::Literal from = "system";  // "setting", "environment" or "system"
-};
-
-// The hops to try for `url`, in order; never empty. An automatic
+// The hops to try for a request to `origin` (nullopt: an address that is
+// no http or https origin), in order; never empty. An automatic
 // configuration is waited for until `deadline` or until `end` ends
 // transfers of `kind`: nullopt then. The host's thread never waits: it
 // takes what is known at once.
 std::optional<std::vector<ProxyHop>> ProxyRouteFor(TransferEnd& end, TransferKind kind,
-                                                   const std::string& url,
+                                                   const std::optional<UrlOrigin>& origin,
                                                    std::chrono::steady_clock::time_point deadline);
 
 // Performs the transfer set up on `handle` (through `end`, which may end
@@ -38,13 +36,10 @@ std::optional<std::vector<ProxyHop>> ProxyRouteFor(TransferEnd& end, TransferKin
 // take, or, for that hop, when libcurl could not use its proxy address as
 // given: each has its line with its code, and the address is never
 // dropped for a direct connection.
+// `origin` is the one of `url`, read once for the transfer.
 CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::Literal method,
-                       const std::string& url, std::chrono::milliseconds timeout,
-                       CURLcode optionsSet);
-
-// The status with which a proxy refused to open a tunnel (an HTTPS
-// request's CONNECT answered with 407, 403, ...); 0 when none refused.
-long TunnelRefusal(CURL* handle);
+                       const std::string& url, const std::optional<UrlOrigin>& origin,
+                       std::chrono::milliseconds timeout, CURLcode optionsSet);
 
 }  // namespace orvu
 

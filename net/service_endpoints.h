@@ -21,8 +21,9 @@ struct ServiceEndpoints {
   std::string proxy = {};
 };
 
-// The build's endpoints, or the test override when one is set.
-ServiceEndpoints CurrentEndpoints();
+// The build's endpoints, or the test override when one is set; read without
+// a copy, and good for the process's life.
+const ServiceEndpoints& CurrentEndpoints();
 
 // Tests point the library at their own services; nullopt restores the
 // build's values. Not reachable through any export.

@@ -2,6 +2,7 @@
 #include "net/transfer_loop.h"
 
 #include <algorithm>
+#include <new>
 
 #include "net/easy_handle.h"
 
@@ -20,7 +21,13 @@ CURLcode TransferLoop::Perform(TransferEnd& end, CURL* easy, TransferKind kind) 
   if (const CURLcode set = curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L); set != CURLE_OK) {
     return set;
   }
-  MultiHandle multi(curl_multi_init());
+  // The multi handle only polls: a name look-up is kept by none (the
+  // transfer's own easy handle would keep it otherwise, and that goes).
+  if (const CURLcode set = curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L); set != CURLE_OK) {
+    return set;
+  }
+  MultiHandle multi(static_cast<CURLM*>(end.TakeIdle()));
+  if (!multi) multi.reset(curl_multi_init());
   if (!multi) return CURLE_OUT_OF_MEMORY;
   if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
   end.Register(multi.get());
@@ -48,8 +55,29 @@ CURLcode TransferLoop::Perform(TransferEnd& end, CURL* easy, TransferKind kind) 
     curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
   end.Unregister(multi.get());
-  curl_multi_remove_handle(multi.get(), easy);
+  if (curl_multi_remove_handle(multi.get(), easy) == CURLM_OK) end.GiveBack(multi.release());
   return result;
+}
+
+TransferEnd::~TransferEnd() {
+  for (void* multi : idle_) curl_multi_cleanup(static_cast<CURLM*>(multi));
+}
+
+void* TransferEnd::TakeIdle() {
+  std::lock_guard guard(lock_);
+  if (idle_.empty()) return nullptr;
+  void* multi = idle_.back();
+  idle_.pop_back();
+  return multi;
+}
+
+void TransferEnd::GiveBack(void* multi) {
+  std::lock_guard guard(lock_);
+  try {
+    idle_.push_back(multi);
+  } catch (const std::bad_alloc&) {
+    curl_multi_cleanup(static_cast<CURLM*>(multi));
+  }
 }
 
 void TransferEnd::EndAll(Clock::time_point writesUntil) {
@@ -64,8 +92,23 @@ void TransferEnd::EndAll(Clock::time_point writesUntil) {
   }
   ended_.notify_all();
   // Outside the lock: a wake takes its waiter's lock, under which the
-  // waiter looks at EndOf.
-  for (const auto& wake : wakes) wake.second();
+  // waiter looks at EndOf. A Wakeup going meanwhile waits for its call.
+  for (const auto& wake : wakes) {
+    {
+      std::lock_guard guard(lock_);
+      if (std::none_of(wakes_.begin(), wakes_.end(),
+                       [&wake](const auto& living) { return living.first == wake.first; })) {
+        continue;  // gone since the copy: its waiter no longer waits
+      }
+      waking_.push_back(wake.first);
+    }
+    wake.second();
+    {
+      std::lock_guard guard(lock_);
+      std::erase(waking_, wake.first);
+    }
+    woken_.notify_all();
+  }
 }
 
 TransferEnd::Wakeup::Wakeup(TransferEnd& end, std::function<void()> wake) : end_(end) {
@@ -75,8 +118,11 @@ TransferEnd::Wakeup::Wakeup(TransferEnd& end, std::function<void()> wake) : end_
 }
 
 TransferEnd::Wakeup::~Wakeup() {
-  std::lock_guard guard(end_.lock_);
+  std::unique_lock guard(end_.lock_);
   std::erase_if(end_.wakes_, [this](const auto& wake) { return wake.first == id_; });
+  end_.woken_.wait(guard, [this] {
+    return std::find(end_.waking_.begin(), end_.waking_.end(), id_) == end_.waking_.end();
+  });
 }
 
 bool TransferEnd::Ending() {

@@ -25,6 +25,7 @@ class TransferEnd {
   using Clock = std::chrono::steady_clock;
 
   TransferEnd() = default;
+  ~TransferEnd();  // only once no transfer of it runs
   TransferEnd(const TransferEnd&) = delete;
   TransferEnd& operator=(const TransferEnd&) = delete;
 
@@ -40,8 +41,9 @@ class TransferEnd {
 
   // While it lives, EndAll calls `wake` (on EndAll's thread, after it has
   // marked the end, outside its lock): for a transfer that waits for
-  // something other than its sockets. What `wake` touches must outlive
-  // the call, which may come just after the Wakeup has gone.
+  // something other than its sockets. Its destruction waits for a call of
+  // `wake` already under way, so what `wake` touches need only outlive
+  // the Wakeup. Never destroyed inside its own `wake`.
   class Wakeup {
    public:
     Wakeup(TransferEnd& end, std::function<void()> wake);
@@ -62,13 +64,21 @@ class TransferEnd {
   // `multi` is the libcurl multi handle of a transfer under way.
   void Register(void* multi);
   void Unregister(void* multi);
+  // A multi handle no transfer uses (null when none is), and one given back
+  // for the next transfer: its wake-up socket pair is made once, not per
+  // transfer.
+  void* TakeIdle();
+  void GiveBack(void* multi);
 
   std::mutex lock_;
   std::condition_variable ended_;
   bool ending_ = false;
   Clock::time_point writesUntil_;
   std::vector<void*> running_;  // multi handles, woken by EndAll; each is unregistered before it goes
+  std::vector<void*> idle_;     // multi handles between transfers, owned here
   std::vector<std::pair<std::size_t, std::function<void()>>> wakes_;  // of the living Wakeups
+  std::vector<std::size_t> waking_;  // the Wakeups whose `wake` EndAll is calling now
+  std::condition_variable woken_;    // a call of a `wake` has returned
   std::size_t nextWake_ = 0;
 };
 

@@ -6,7 +6,7 @@ namespace orvu {
 namespace {
 
 diag::Literal ServiceOf(const std::string& url) {
-  const ServiceEndpoints endpoints = CurrentEndpoints();
+  const ServiceEndpoints& endpoints = CurrentEndpoints();
   const auto under = [&url](const std::string& base) {
     return !base.empty() && url.compare(0, base.size(), base) == 0;
   };

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "diag/log_line.h"
-#include "net/proxy_route.h"
+#include "net/proxy_hop.h"
 
 namespace orvu {
 

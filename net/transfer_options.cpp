@@ -52,10 +52,10 @@ CURLcode ApplyTransferOptions(CURL* handle, const std::string& url,
       .Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(guard.maxBodyBytes))
       .Set(CURLOPT_URL, url.c_str());
 
-  // The CA text is copied by libcurl, so the temporary may go at once.
-  const std::string ca = CurrentEndpoints().trustedCaPem;
+  const std::string& ca = CurrentEndpoints().trustedCaPem;
   if (!ca.empty()) {
-    curl_blob blob{const_cast<char*>(ca.data()), ca.size(), CURL_BLOB_COPY};
+    // Not copied: the endpoints live as long as the process.
+    curl_blob blob{const_cast<char*>(ca.data()), ca.size(), CURL_BLOB_NOCOPY};
     options.Set(CURLOPT_CAINFO_BLOB, &blob);
   }
 

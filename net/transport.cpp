@@ -34,7 +34,7 @@ TransferResult PerformGet(TransferEnd& end, TransferKind kind, const std::string
   EasyOptions options(handle.get());
   options.Set(CURLOPT_HTTPGET, 1L);
   const CURLcode set = ApplyTransferOptions(handle.get(), escaped, Transport::kGetTimeout, guard);
-  const CURLcode code = PerformRouted(end, kind, handle.get(), "GET", escaped,
+  const CURLcode code = PerformRouted(end, kind, handle.get(), "GET", escaped, guard.origin,
                                       Transport::kGetTimeout, set != CURLE_OK ? set : options.Result());
   const TransferResult result = ResultOf(code);
   if (finalStatus) *finalStatus = ResponseCode(handle.get());
@@ -121,7 +121,8 @@ TransferResult Transport::PostForm(const std::string& url, const std::string& su
   EasyOptions options(handle.get());
   options.Set(CURLOPT_HTTPHEADER, headers.get()).Set(CURLOPT_MIMEPOST, form.get());
   const CURLcode code = PerformRouted(end_, TransferKind::Write, handle.get(), "POST", url,
-                                      kPostTimeout, set != CURLE_OK ? set : options.Result());
+                                      guard.origin, kPostTimeout,
+                                      set != CURLE_OK ? set : options.Result());
   const TransferResult result = ResultOf(code);
   return result == TransferResult::HostNotResolved ? TransferResult::Failed : result;
 }

@@ -74,12 +74,37 @@ std::optional<UrlOrigin> ReadOriginText(const UrlOrigin& origin) {
   return ReadOnce(handle.get());
 }
 
+// A host that no reading can turn into another: a name whose last label
+// starts with a letter (no number reads so), or an address already in the
+// dotted form libcurl writes. Only a host written with escapes settles
+// otherwise, and libcurl hands those back decoded.
+bool ReadsBackAsItself(const std::string& host) {
+  const std::size_t dot = host.rfind('.');
+  const char first = host[dot == std::string::npos ? 0 : dot + 1];
+  if (first >= 'a' && first <= 'z') return true;
+  int parts = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = host.find('.', start);
+    const std::string part = host.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const bool number = !part.empty() && part.size() <= 3 &&
+                        std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                        (part.size() == 1 || part.front() != '0') && std::stoi(part) <= 255;
+    if (!number) return false;
+    ++parts;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return parts == 4;
+}
+
 // libcurl brings a numeric host to its dotted form only when it reads the
 // host as written: "%34" + "26" comes back as the host "426", which read
 // again is the address 0.0.1.170, as the resolver reads it too. So the
 // origin is the form that reading its own text gives back unchanged; one
 // that does not settle within a few readings is no origin.
 std::optional<UrlOrigin> Settled(std::optional<UrlOrigin> origin) {
+  if (origin && ReadsBackAsItself(origin->host)) return origin;
   for (int reading = 0; reading < 3 && origin; ++reading) {
     std::optional<UrlOrigin> again = ReadOriginText(*origin);
     if (again == origin) return origin;
@@ -154,7 +179,7 @@ std::vector<UrlOrigin> OriginsOf(const std::string& list) {
 bool IsTrustedHandoffAddress(const std::string& address) {
   const std::optional<UrlOrigin> origin = OriginOf(address);
   if (!origin) return false;
-  const ServiceEndpoints endpoints = CurrentEndpoints();
+  const ServiceEndpoints& endpoints = CurrentEndpoints();
   const std::vector<UrlOrigin> trusted =
       endpoints.handoffOrigins.empty()
           ? OriginsOf(endpoints.passportBase + " " + endpoints.payBase)

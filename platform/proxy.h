@@ -1,49 +1,62 @@
-// The proxy the current user's settings name for one request address, as
-// the desktop's own applications find it: on Windows the user's Internet
-// settings through WinHTTP (a fixed proxy with its bypass list, or
-// automatic configuration), on Linux the environment's proxy variables as
-// libcurl reads them and, when they name none, the desktop's settings and
-// automatic configuration scripts through libproxy.
+// The current user's proxy settings as the system keeps them, and the
+// answer of its automatic configuration: on Windows the user's Internet
+// settings and WinHTTP's look-up, on Linux the environment's proxy
+// variables, GNOME's mode and libproxy. Only read here; which request goes
+// where is decided above (net/system_proxy.h), so nothing here reads an
+// address.
 #ifndef ORVU_PLATFORM_PROXY_H
 #define ORVU_PLATFORM_PROXY_H
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvu::platform {
 
-enum class ProxySource {
-  Environment,  // http_proxy, https_proxy, all_proxy, no_proxy (Linux)
-  Desktop,      // the user's system settings (WinHTTP, libproxy)
+struct ProxySettings {
+  // Linux: a proxy variable is set (http_proxy, https_proxy, HTTPS_PROXY,
+  // all_proxy, ALL_PROXY): the environment decides, as for libcurl.
+  bool environment = false;
+  // Linux: the variable libcurl takes for the scheme asked about (empty:
+  // none for it), and no_proxy (or NO_PROXY).
+  std::string environmentProxy;
+  std::string environmentNoProxy;
+  // Windows: the fixed proxy list and its bypass list, as the settings
+  // write them.
+  std::string fixedProxies;
+  std::string fixedBypass;
+  // Automatic configuration is to be asked: on Windows automatic detection
+  // or a script's address, on Linux desktop settings that name a proxy or
+  // a script (or that cannot be told without libproxy).
+  bool automatic = false;
+  bool autoDetect = false;    // Windows
+  std::string scriptAddress;  // Windows
 };
 
-struct SystemProxy {
-  ProxySource source = ProxySource::Desktop;
-  // The ways to try, in order: a proxy address ("http://host:port", with
-  // user and password where the settings carry them) or an empty text for
-  // a direct connection. Never empty.
-  std::vector<std::string> route{std::string()};
+// What the settings say now, for a request of `scheme` ("http", "https").
+// Takes no network and loads no plugin.
+ProxySettings ReadProxySettings(std::string_view scheme);
+
+// What automatic configuration answers for `originUrl` ("scheme://host:port/",
+// the only thing a script is ever asked about), as the system writes it.
+struct AutomaticAnswer {
+  // Windows: WinHTTP's proxy list and bypass list; no proxies: direct.
+  std::string proxies;
+  std::string bypass;
+  // Linux: libproxy's entries in order ("http://host:3128", "direct://").
+  std::vector<std::string> entries;
 };
+// Can take seconds (discovery, fetching and running a script); nullopt when
+// nothing answers (no script found, a script that fails).
+std::optional<AutomaticAnswer> AskAutomaticConfiguration(const ProxySettings& settings,
+                                                         const std::string& originUrl);
 
-// How far an answer may go to find the proxy.
-enum class ProxyLookup {
-  // Whatever it takes: automatic configuration can take seconds
-  // (discovery, fetching and running a script), on an operation's thread.
-  Full,
-  // At once, for the host's own thread: an answer kept for the address,
-  // else the one found last for any address, else what the settings say
-  // without automatic configuration (the environment, the fixed proxy).
-  KeptOnly,
-};
-
-// What the settings say for `url`. Answers of the automatic configuration
-// are kept for a while per scheme, host and port.
-SystemProxy SystemProxyFor(const std::string& url, ProxyLookup lookup = ProxyLookup::Full);
-
-// Loads what the look-ups need (libproxy's plugins on Linux), which takes
-// no network: on a thread the clean-up joins, so that no look-up thread
-// left running is caught loading libraries by the process's exit.
-void PrepareSystemProxy();
+// Loads what AskAutomaticConfiguration needs (libproxy and its plugins on
+// Linux), which takes no network: on a thread the clean-up joins, so that
+// no look-up thread left running is caught loading libraries by the
+// process's exit.
+void PrepareAutomaticConfiguration();
 
 }  // namespace orvu::platform
 

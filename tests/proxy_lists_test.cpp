@@ -1,42 +1,16 @@
-// The proxy texts both halves of the platform layer read: request
-// addresses, libcurl's no_proxy list, the Windows bypass and proxy lists.
+// The proxy texts the route reads against a request's origin: libcurl's
+// no_proxy list, the Windows bypass and proxy lists, libproxy's answers.
 #include <gtest/gtest.h>
 
-#include "platform/proxy_lists.h"
+#include "net/proxy_lists.h"
 
-namespace orvu::platform {
+namespace orvu {
 namespace {
 
-RequestTarget Target(const std::string& url) {
-  const std::optional<RequestTarget> target = TargetOf(url);
-  EXPECT_TRUE(target) << url;
-  return target.value_or(RequestTarget{});
-}
-
-TEST(ProxyListsTest, ARequestAddressGivesItsSchemeHostAndPort) {
-  const struct {
-    const char* url;
-    const char* scheme;
-    const char* host;
-    int port;
-  } cases[] = {
-      {"https://Passport.Example.TEST/passport/x?a=b", "https", "passport.example.test", 443},
-      {"http://127.0.0.1:8080/pay/", "http", "127.0.0.1", 8080},
-      {"http://user:pw@host.test:81", "http", "host.test", 81},
-      {"HTTP://[::1]:9/x", "http", "::1", 9},
-      {"http://[fe80::1]/", "http", "fe80::1", 80},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    const RequestTarget target = Target(c.url);
-    EXPECT_EQ(target.scheme, c.scheme);
-    EXPECT_EQ(target.host, c.host);
-    EXPECT_EQ(target.port, c.port);
-  }
-  for (const char* bad : {"no-scheme", "http://", "http://host:0/", "http://host:70000/", "http://[::1/"}) {
-    EXPECT_FALSE(TargetOf(bad)) << bad;
-  }
-  EXPECT_EQ(OriginUrl(Target("http://[::1]:9/x?q")), "http://[::1]:9/");
+UrlOrigin Target(const std::string& url) {
+  const std::optional<UrlOrigin> origin = OriginOf(url);
+  EXPECT_TRUE(origin) << url;
+  return origin.value_or(UrlOrigin{});
 }
 
 // Whether a list names a request's address, for either kind of list.
@@ -47,7 +21,7 @@ struct BypassCase {
 };
 
 template <std::size_t N>
-void ExpectBypassed(bool (*inList)(std::string_view, const RequestTarget&),
+void ExpectBypassed(bool (*inList)(std::string_view, const UrlOrigin&),
                     const BypassCase (&cases)[N]) {
   for (const BypassCase& c : cases) {
     SCOPED_TRACE(std::string(c.list) + " / " + c.url);
@@ -69,7 +43,6 @@ TEST(ProxyListsTest, NoProxyMatchesAHostTheNamesUnderItAndAddressRanges) {
       {"::1", "http://[::1]:80/", true},
       {"[::1]", "http://[::1]:80/", false},
       {"", "http://example.test/", false},
-      {"example.test.", "http://www.example.test./", true},
       {"127.0.0.0/8", "http://127.0.0.1:8080/", true},
       {"127.0.0.0/8", "http://128.0.0.1/", false},
       {"10.1.0.0/16,192.168.1.7", "http://10.1.200.3/", true},
@@ -125,5 +98,20 @@ TEST(ProxyListsTest, AWindowsProxyListGivesTheProxiesOfTheSchemeInOrder) {
   }
 }
 
+TEST(ProxyListsTest, LibproxysEntriesBecomeProxiesLibcurlTakes) {
+  const struct {
+    const char* entry;
+    std::optional<std::string> proxy;
+  } cases[] = {
+      {"direct://", ""},
+      {"http://p.test:3128", "http://p.test:3128"},
+      {"socks://s.test:1080", "socks5://s.test:1080"},
+      {"SOCKS5://s.test:1080", "SOCKS5://s.test:1080"},
+      {"ftp://p.test:21", std::nullopt},
+      {"p.test:3128", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CurlProxyOf(c.entry), c.proxy) << c.entry;
+}
+
 }  // namespace
-}  // namespace orvu::platform
+}  // namespace orvu

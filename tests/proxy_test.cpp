@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,9 +19,12 @@
 #include "codec/text_convert.h"
 #include "net/service_endpoints.h"
 #include "orvumember/netsdk.h"
-#include "platform/proxy.h"
+#include "platform/test_control.h"
+#include "net/hosts_thread.h"
+#include "net/proxy_discovery.h"
 #include "tests/support/loopback_port.h"
 #include "tests/support/loopback_proxy.h"
+#include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
@@ -89,6 +93,16 @@ class ProxyTest : public testing::LibraryTest {
       text << "[system/proxy/" << scheme << "]\nhost='127.0.0.1'\nport=" << port << "\n";
     }
     return text.str();
+  }
+
+  // Whether a shared object whose file name holds `name` is mapped.
+  static bool Mapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+      const std::size_t slash = line.rfind('/');
+      if (slash != std::string::npos && line.find(name, slash) != std::string::npos) return true;
+    }
+    return false;
   }
 
   // The lines so far go; the library's log file stays open and appends.
@@ -206,6 +220,22 @@ TEST_F(ProxyTest, TheDesktopSettingsNameTheProxy) {
   UseDesktopSettings(ManualDesktopProxy(proxy_.Port()));
   Start("");
   EveryKindOfRequestGoesThroughTheProxy("system");
+  EXPECT_TRUE(Mapped("libproxy.so"));  // asked, as the settings name a proxy
+}
+
+// A desktop whose settings name no proxy (GNOME's mode "none", or no
+// desktop libproxy has settings of) costs what a host paid before the
+// proxy support: libproxy and its plugins stay unloaded.
+TEST_F(ProxyTest, ADesktopWithoutAProxySettingLoadsNoLibproxy) {
+  UseDesktopSettings("[system/proxy]\nmode='none'\nignore-hosts=[]\n");
+  Start("");
+  EveryKindOfRequestGoesStraight("system");
+  NetSDK_CleanUp();
+  Set("DESKTOP_SESSION", "xfce");
+  Start("");
+  EveryKindOfRequestGoesStraight("system");
+  EXPECT_FALSE(Mapped("libproxy"));
+  EXPECT_FALSE(Mapped("pacrunner"));
 }
 
 // The script names a proxy that refuses first: the next one on its list
@@ -237,14 +267,22 @@ TEST_F(ProxyTest, TheHostsThreadNeverWaitsForAConfigurationScript) {
   Services().Script(Service::Pay, "proxy.pac", ScriptedAnswer::Body(script));
   UseDesktopSettings("[system/proxy]\nmode='auto'\nignore-hosts=[]\nautoconfig-url='" +
                      Services().BaseUrl(Service::Pay) + "proxy.pac'\n");
-  using platform::ProxyLookup;
+  TransferEnd end;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto routeOf = [&](const char* url, bool onTheHostsThread) {
+    std::optional<OnTheHostsThread> hosts;
+    if (onTheHostsThread) hosts.emplace();
+    const std::optional<SystemRoute> found =
+        SystemRouteFor(end, TransferKind::Read, OriginOf(url).value(), deadline);
+    return found.value_or(SystemRoute{}).route;
+  };
   const std::vector<std::string> direct{""};
   const std::vector<std::string> proxied{proxy_.Address()};
-  EXPECT_EQ(platform::SystemProxyFor("http://first.test/", ProxyLookup::KeptOnly).route, direct);
+  EXPECT_EQ(routeOf("http://first.test/", true), direct);
   EXPECT_TRUE(Services().RequestsTo(Service::Pay, "proxy.pac").empty());
-  EXPECT_EQ(platform::SystemProxyFor("http://first.test/", ProxyLookup::Full).route, proxied);
+  EXPECT_EQ(routeOf("http://first.test/", false), proxied);
   EXPECT_FALSE(Services().RequestsTo(Service::Pay, "proxy.pac").empty());
-  EXPECT_EQ(platform::SystemProxyFor("https://other.test/", ProxyLookup::KeptOnly).route, proxied);
+  EXPECT_EQ(routeOf("https://other.test/", true), proxied);
 }
 
 // A configuration script whose server takes the connection and never
@@ -276,6 +314,57 @@ TEST_F(ProxyTest, TheCleanUpDoesNotWaitForAnUnansweredConfigurationScript) {
                           "curl=42"}),
             1u)
       << ReadLog();
+}
+
+// While the automatic configuration's look-up stalls (its script's server
+// takes the connection and never answers), operations on one origin and on
+// others, started together, each end with their time-out's failure within
+// that time-out, and the log says where each one waited.
+TEST_F(ProxyTest, EveryTransferEndsWithinItsTimeOutWhileTheLookUpStalls) {
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 10);  // 15 s time-out: 1.5 s
+  std::optional<testing::LoopbackPort> silent(std::in_place, testing::LoopbackPort::Mode::Silent);
+  ASSERT_NE(silent->Port(), 0);
+  UseDesktopSettings("[system/proxy]\nmode='auto'\nignore-hosts=[]\nautoconfig-url='http://127.0.0.1:" +
+                     std::to_string(silent->Port()) + "/proxy.pac'\n");
+  ServiceEndpoints endpoints = Services().Endpoints();
+  endpoints.proxy = "";
+  OverrideEndpointsForTesting(endpoints);
+  InitLibrary();
+  silent->AcceptAndHold(1);  // the start-up's reward list asked first
+  const auto start = std::chrono::steady_clock::now();
+  NetSDK_Login(Wide(kEmail).c_str(), Wide(kPassword).c_str());  // passport
+  NetSDK_Third_Login(THIRD_LOGIN_QQ);                            // passport too
+  NetSDK_GetUserInfo(u"4711");                                   // reader
+  NetSDK_GetOfficeUserInfo(u"4711");                             // pay
+  std::multiset<std::intptr_t> codes;
+  std::size_t seen = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto failed = Host().AwaitMessage(seen, WM_NETSDK_FAILED, -1, std::chrono::seconds(10));
+    if (failed) codes.insert(static_cast<std::intptr_t>(failed->wParam));
+  }
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_EQ(codes, (std::multiset<std::intptr_t>{20, 28, 28, 28}));
+  // Each within its 1.5 s, started at once; a second more for the load.
+  EXPECT_LT(ended - start, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(Services().Requests().empty());
+  for (const char* op : {"login", "third-login", "user-info", "office-user-info"}) {
+    EXPECT_EQ(LogLinesWith({std::string(" transfer op=") + op + " ",
+                            "proxy-from=system-look-up-unfinished", "curl=28"}),
+              1u)
+        << op << "\n" << ReadLog();
+  }
+  NetSDK_CleanUp();
+  platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 1);
+  // The script's server lets go: the look-ups end, each keeping its answer.
+  silent.reset();
+  EXPECT_TRUE(testing::WaitUntil(
+      [this] {
+        for (const Service service : {Service::Passport, Service::Reader, Service::Pay}) {
+          if (!KeptRoute(*OriginOf(Services().BaseUrl(service)))) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(10)));
 }
 
 // The environment's no_proxy as libcurl reads it (names, addresses and

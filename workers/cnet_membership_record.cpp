@@ -12,7 +12,7 @@ namespace orvu {
 namespace {
 
 std::string ServiceBase(RecordForm::Service service) {
-  const ServiceEndpoints endpoints = CurrentEndpoints();
+  const ServiceEndpoints& endpoints = CurrentEndpoints();
   return service == RecordForm::Service::Pay ? endpoints.payBase : endpoints.readerBase;
 }
 

@@ -1,14 +1,16 @@
-// The proxy on Linux: the environment's variables, read as libcurl reads
-// them, decide whenever they name a proxy; otherwise libproxy answers from
-// the desktop's settings (GSettings) and automatic configuration scripts.
-#include <proxy.h>
+// The proxy settings on Linux: the environment's variables, which decide
+// whenever one names a proxy (as for libcurl); otherwise the desktop's
+// settings. GNOME's mode is read through GSettings itself, so that a
+// desktop whose settings name no proxy never loads libproxy, whose
+// plugins (a JavaScript engine among them) are worth megabytes; libproxy is
+// loaded when the settings name a proxy or a script, and answers from them.
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <memory>
-#include <string_view>
 
+#include "platform/posix/desktop_proxy_mode.h"
 #include "platform/proxy.h"
-#include "platform/proxy_lists.h"
 
 namespace orvu::platform {
 namespace {
@@ -20,7 +22,7 @@ const char* Variable(const char* name) {
 
 // libcurl's order: the scheme's own variable (http_proxy only in lower
 // case, so that a CGI's HTTP_PROXY header cannot set it), then all_proxy.
-const char* EnvironmentProxyFor(const std::string& scheme) {
+const char* EnvironmentProxyFor(std::string_view scheme) {
   if (scheme == "http") {
     if (const char* value = Variable("http_proxy")) return value;
   } else if (scheme == "https") {
@@ -38,71 +40,66 @@ bool EnvironmentNamesAProxy() {
   return false;
 }
 
-SystemProxy FromEnvironment(const RequestTarget& target) {
-  SystemProxy answer;
-  answer.source = ProxySource::Environment;
-  const char* proxy = EnvironmentProxyFor(target.scheme);
-  const char* noProxy = Variable("no_proxy");
-  if (noProxy == nullptr) noProxy = Variable("NO_PROXY");
-  if (proxy != nullptr && !(noProxy != nullptr && InNoProxyList(noProxy, target))) {
-    answer.route = {proxy};
-  }
-  return answer;
-}
-
-// One factory for the process, never freed: it loads its plugins once, and
-// operation threads may still ask while the host's exit handlers run.
-pxProxyFactory* Factory() {
-  static pxProxyFactory* const factory = px_proxy_factory_new();
-  return factory;
-}
-
-struct ProxyListFree {
-  void operator()(char** list) const { px_proxy_factory_free_proxies(list); }
+// libproxy, loaded on first use and never unloaded: its factory loads its
+// plugins once, and look-up threads may still use it while the host's exit
+// handlers run.
+struct Libproxy {
+  using Factory = void*;
+  Factory (*factoryNew)() = nullptr;
+  char** (*getProxies)(Factory, const char*) = nullptr;
+  void (*freeProxies)(char**) = nullptr;
+  Factory factory = nullptr;
 };
 
-// A libproxy answer as libcurl takes proxies: "direct://" is a direct
-// connection, "socks://" SOCKS5; schemes libcurl cannot use are left out.
-std::optional<std::string> CurlProxyOf(std::string_view entry) {
-  if (entry == "direct://") return std::string();
-  const std::size_t colon = entry.find("://");
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view scheme = entry.substr(0, colon);
-  if (scheme == "socks") return "socks5" + std::string(entry.substr(colon));
-  for (const std::string_view usable : {"http", "https", "socks4", "socks4a", "socks5", "socks5h"}) {
-    if (scheme == usable) return std::string(entry);
-  }
-  return std::nullopt;
-}
-
-SystemProxy FromDesktop(const std::string& origin) {
-  SystemProxy answer;
-  pxProxyFactory* factory = Factory();
-  if (factory == nullptr) return answer;
-  const std::unique_ptr<char*, ProxyListFree> list(px_proxy_factory_get_proxies(factory, origin.c_str()));
-  if (!list) return answer;
-  std::vector<std::string> route;
-  for (char** entry = list.get(); *entry != nullptr; ++entry) {
-    if (std::optional<std::string> proxy = CurlProxyOf(*entry)) route.push_back(std::move(*proxy));
-  }
-  if (!route.empty()) answer.route = std::move(route);
-  return answer;
+const Libproxy* LoadedLibproxy() {
+  static const Libproxy* const loaded = []() -> const Libproxy* {
+    void* library = dlopen("libproxy.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) return nullptr;
+    auto proxy = std::make_unique<Libproxy>();
+    proxy->factoryNew = reinterpret_cast<Libproxy::Factory (*)()>(dlsym(library, "px_proxy_factory_new"));
+    proxy->getProxies = reinterpret_cast<char** (*)(Libproxy::Factory, const char*)>(
+        dlsym(library, "px_proxy_factory_get_proxies"));
+    proxy->freeProxies =
+        reinterpret_cast<void (*)(char**)>(dlsym(library, "px_proxy_factory_free_proxies"));
+    if (!proxy->factoryNew || !proxy->getProxies || !proxy->freeProxies) return nullptr;
+    proxy->factory = proxy->factoryNew();
+    return proxy->factory != nullptr ? proxy.release() : nullptr;
+  }();
+  return loaded;
 }
 
 }  // namespace
 
-SystemProxy SystemProxyFor(const std::string& url, ProxyLookup lookup) {
-  const std::optional<RequestTarget> target = TargetOf(url);
-  if (!target) return SystemProxy{};
-  if (EnvironmentNamesAProxy()) return FromEnvironment(*target);
-  if (std::optional<SystemProxy> kept = KeptAnswer(*target)) return *kept;
-  // libproxy may fetch and run a script, or look for one on the network.
-  if (lookup == ProxyLookup::KeptOnly) return LatestKeptAnswer().value_or(SystemProxy{});
-  SystemProxy answer = FromDesktop(OriginUrl(*target));
-  KeepAnswer(*target, answer);
+ProxySettings ReadProxySettings(std::string_view scheme) {
+  ProxySettings settings;
+  if (EnvironmentNamesAProxy()) {
+    settings.environment = true;
+    if (const char* proxy = EnvironmentProxyFor(scheme)) settings.environmentProxy = proxy;
+    const char* noProxy = Variable("no_proxy");
+    if (noProxy == nullptr) noProxy = Variable("NO_PROXY");
+    if (noProxy != nullptr) settings.environmentNoProxy = noProxy;
+    return settings;
+  }
+  settings.automatic = posix::DesktopMayNameAProxy();
+  return settings;
+}
+
+std::optional<AutomaticAnswer> AskAutomaticConfiguration(const ProxySettings&,
+                                                         const std::string& originUrl) {
+  const Libproxy* libproxy = LoadedLibproxy();
+  if (libproxy == nullptr) return std::nullopt;
+  struct FreeList {
+    void (*free)(char**);
+    void operator()(char** list) const { free(list); }
+  };
+  const std::unique_ptr<char*, FreeList> list(
+      libproxy->getProxies(libproxy->factory, originUrl.c_str()), FreeList{libproxy->freeProxies});
+  if (!list) return std::nullopt;
+  AutomaticAnswer answer;
+  for (char** entry = list.get(); *entry != nullptr; ++entry) answer.entries.emplace_back(*entry);
   return answer;
 }
 
-void PrepareSystemProxy() { Factory(); }
+void PrepareAutomaticConfiguration() { LoadedLibproxy(); }
 
 }  // namespace orvu::platform

@@ -1,9 +1,7 @@
-// The proxy on Windows: the current user's Internet settings, as WinHTTP
-// reads them. Automatic configuration (discovery or a script address) is
-// asked per request origin and wins when it answers; a fixed proxy with
-// its bypass list is used otherwise.
+// The proxy settings on Windows: the current user's Internet settings as
+// WinHTTP reads them, and WinHTTP's automatic configuration (discovery or
+// a script's address) for one origin.
 #include "platform/proxy.h"
-#include "platform/proxy_lists.h"
 #include "platform/win/win32.h"  // first: winhttp.h needs it
 
 #include <winhttp.h>
@@ -44,64 +42,53 @@ std::wstring Widened(const std::string& text) {
   return out;
 }
 
-// A proxy list and its bypass list as they apply to one request.
-SystemProxy Route(const RequestTarget& target, const std::string& proxies,
-                  const std::string& bypass) {
-  SystemProxy answer;
-  if (proxies.empty() || InBypassList(bypass, target)) return answer;
-  std::vector<std::string> route = ProxiesForScheme(proxies, target.scheme);
-  if (!route.empty()) answer.route = std::move(route);
-  return answer;
+}  // namespace
+
+ProxySettings ReadProxySettings(std::string_view) {
+  ProxySettings settings;
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return settings;
+  const WinHttpText scriptAddress(config.lpszAutoConfigUrl);
+  const WinHttpText proxies(config.lpszProxy);
+  const WinHttpText bypass(config.lpszProxyBypass);
+  settings.fixedProxies = Narrow(proxies.get());
+  settings.fixedBypass = Narrow(bypass.get());
+  settings.scriptAddress = Narrow(scriptAddress.get());
+  settings.autoDetect = config.fAutoDetect != FALSE;
+  settings.automatic = settings.autoDetect || !settings.scriptAddress.empty();
+  return settings;
 }
 
-// What discovery or the script says for the origin; nullopt when neither
-// answers (no script found, a script that fails).
-std::optional<SystemProxy> Automatic(const RequestTarget& target, bool detect,
-                                     const wchar_t* scriptAddress) {
+std::optional<AutomaticAnswer> AskAutomaticConfiguration(const ProxySettings& settings,
+                                                         const std::string& originUrl) {
   const InternetHandle session(WinHttpOpen(L"OrvuMember", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return std::nullopt;
   WINHTTP_AUTOPROXY_OPTIONS options{};
-  if (detect) {
+  if (settings.autoDetect) {
     options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
     options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
   }
-  if (scriptAddress != nullptr && *scriptAddress != 0) {
+  const std::wstring scriptAddress = Widened(settings.scriptAddress);
+  if (!scriptAddress.empty()) {
     options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
-    options.lpszAutoConfigUrl = scriptAddress;
+    options.lpszAutoConfigUrl = scriptAddress.c_str();
   }
   options.fAutoLogonIfChallenged = TRUE;
-  const std::wstring origin = Widened(OriginUrl(target));
+  const std::wstring origin = Widened(originUrl);
   WINHTTP_PROXY_INFO info{};
   if (!WinHttpGetProxyForUrl(session.get(), origin.c_str(), &options, &info)) return std::nullopt;
   const WinHttpText proxies(info.lpszProxy);
   const WinHttpText bypass(info.lpszProxyBypass);
-  if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY) return SystemProxy{};
-  return Route(target, Narrow(proxies.get()), Narrow(bypass.get()));
-}
-
-}  // namespace
-
-SystemProxy SystemProxyFor(const std::string& url, ProxyLookup lookup) {
-  const std::optional<RequestTarget> target = TargetOf(url);
-  if (!target) return SystemProxy{};
-  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
-  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return SystemProxy{};
-  const WinHttpText scriptAddress(config.lpszAutoConfigUrl);
-  const WinHttpText proxies(config.lpszProxy);
-  const WinHttpText bypass(config.lpszProxyBypass);
-  const SystemProxy fixed = Route(*target, Narrow(proxies.get()), Narrow(bypass.get()));
-  if (!config.fAutoDetect && !scriptAddress) return fixed;
-  if (std::optional<SystemProxy> kept = KeptAnswer(*target)) return *kept;
-  if (lookup == ProxyLookup::KeptOnly) return LatestKeptAnswer().value_or(fixed);
-  // A failed discovery is kept too, so that it is not waited for again soon.
-  const SystemProxy answer =
-      Automatic(*target, config.fAutoDetect != FALSE, scriptAddress.get()).value_or(fixed);
-  KeepAnswer(*target, answer);
+  AutomaticAnswer answer;
+  if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY) {
+    answer.proxies = Narrow(proxies.get());
+    answer.bypass = Narrow(bypass.get());
+  }
   return answer;
 }
 
 // WinHTTP loads nothing that an exit could catch half done.
-void PrepareSystemProxy() {}
+void PrepareAutomaticConfiguration() {}
 
 }  // namespace orvu::platform

@@ -1,11 +1,6 @@
-#include "platform/proxy_lists.h"
+#include "net/proxy_lists.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <map>
-#include <mutex>
-
-namespace orvu::platform {
+namespace orvu {
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -165,69 +160,18 @@ bool Matches(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-struct Kept {
-  SystemProxy answer;
-  std::chrono::steady_clock::time_point until;
-};
-constexpr std::chrono::minutes kKeptFor{5};
-
-struct KeptAnswers {
-  std::mutex lock;
-  std::map<std::string, Kept> byOrigin;
-  std::optional<Kept> latest;
-};
-// Never destroyed: operation threads may still ask while the host's exit
-// handlers run.
-KeptAnswers& Answers() {
-  static auto* answers = new KeptAnswers;
-  return *answers;
-}
-
-std::string KeyOf(const RequestTarget& target) {
-  return target.scheme + "://" + target.host + ":" + std::to_string(target.port);
+// The host as the lists write it: an IPv6 address without its brackets.
+std::string_view BareHost(const UrlOrigin& origin) {
+  std::string_view host = origin.host;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return host;
 }
 
 }  // namespace
 
-std::optional<RequestTarget> TargetOf(std::string_view url) {
-  const std::size_t colon = url.find("://");
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  RequestTarget target;
-  target.scheme = Lowered(url.substr(0, colon));
-  std::string_view rest = url.substr(colon + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
-  std::string_view host = rest;
-  std::string_view port;
-  if (!rest.empty() && rest.front() == '[') {
-    const std::size_t close = rest.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = rest.substr(1, close - 1);
-    if (close + 1 < rest.size() && rest[close + 1] == ':') port = rest.substr(close + 2);
-  } else if (const std::size_t sep = rest.rfind(':'); sep != std::string_view::npos) {
-    host = rest.substr(0, sep);
-    port = rest.substr(sep + 1);
-  }
-  if (host.empty()) return std::nullopt;
-  target.host = Lowered(host);
-  if (port.empty()) {
-    target.port = target.scheme == "https" ? 443 : 80;
-  } else {
-    target.port = std::atoi(std::string(port).c_str());
-    if (target.port <= 0 || target.port > 65535) return std::nullopt;
-  }
-  return target;
-}
-
-std::string OriginUrl(const RequestTarget& target) {
-  const bool ipv6 = target.host.find(':') != std::string::npos;
-  const std::string host = ipv6 ? "[" + target.host + "]" : target.host;
-  return target.scheme + "://" + host + ":" + std::to_string(target.port) + "/";
-}
-
-bool InNoProxyList(std::string_view list, const RequestTarget& target) {
+bool InNoProxyList(std::string_view list, const UrlOrigin& origin) {
   if (list == "*") return true;
-  std::string_view host = target.host;
+  std::string_view host = BareHost(origin);
   const std::optional<IpAddress> address = IpLiteral(host);
   if (!address && !host.empty() && host.back() == '.') host.remove_suffix(1);
   for (std::string_view entry : Entries(list, ", \t")) {
@@ -245,17 +189,16 @@ bool InNoProxyList(std::string_view list, const RequestTarget& target) {
   return false;
 }
 
-bool InBypassList(std::string_view list, const RequestTarget& target) {
-  const std::string hostPort = target.host + ":" + std::to_string(target.port);
-  const std::string schemeHost = target.scheme + "://" + target.host;
+bool InBypassList(std::string_view list, const UrlOrigin& origin) {
+  const std::string host(BareHost(origin));
+  const std::string hostPort = host + ":" + std::to_string(origin.port);
+  const std::string schemeHost = origin.scheme + "://" + host;
   for (const std::string_view entry : Entries(list, ";, \t\r\n")) {
     if (Lowered(entry) == "<local>") {
-      if (target.host.find('.') == std::string::npos && target.host.find(':') == std::string::npos)
-        return true;
+      if (host.find('.') == std::string::npos && host.find(':') == std::string::npos) return true;
       continue;
     }
-    if (Matches(entry, target.host) || Matches(entry, hostPort) || Matches(entry, schemeHost))
-      return true;
+    if (Matches(entry, host) || Matches(entry, hostPort) || Matches(entry, schemeHost)) return true;
   }
   return false;
 }
@@ -274,31 +217,17 @@ std::vector<std::string> ProxiesForScheme(std::string_view list, std::string_vie
   return proxies;
 }
 
-std::optional<SystemProxy> KeptAnswer(const RequestTarget& target) {
-  KeptAnswers& answers = Answers();
-  std::lock_guard hold(answers.lock);
-  const auto found = answers.byOrigin.find(KeyOf(target));
-  if (found == answers.byOrigin.end()) return std::nullopt;
-  if (std::chrono::steady_clock::now() >= found->second.until) {
-    answers.byOrigin.erase(found);
-    return std::nullopt;
+
+std::optional<std::string> CurlProxyOf(std::string_view entry) {
+  if (entry == "direct://") return std::string();
+  const std::size_t colon = entry.find("://");
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string scheme = Lowered(entry.substr(0, colon));
+  if (scheme == "socks") return "socks5" + std::string(entry.substr(colon));
+  for (const std::string_view usable : {"http", "https", "socks4", "socks4a", "socks5", "socks5h"}) {
+    if (scheme == usable) return std::string(entry);
   }
-  return found->second.answer;
+  return std::nullopt;
 }
 
-void KeepAnswer(const RequestTarget& target, const SystemProxy& answer) {
-  KeptAnswers& answers = Answers();
-  std::lock_guard hold(answers.lock);
-  const Kept kept{answer, std::chrono::steady_clock::now() + kKeptFor};
-  answers.byOrigin[KeyOf(target)] = kept;
-  answers.latest = kept;
-}
-
-std::optional<SystemProxy> LatestKeptAnswer() {
-  KeptAnswers& answers = Answers();
-  std::lock_guard hold(answers.lock);
-  if (!answers.latest || std::chrono::steady_clock::now() >= answers.latest->until) return std::nullopt;
-  return answers.latest->answer;
-}
-
-}  // namespace orvu::platform
+}  // namespace orvu

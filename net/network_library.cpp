@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "codec/crypto_library.h"
+#include "net/proxy_discovery.h"
 #include "platform/library_pin.h"
 #include "platform/network.h"
 
@@ -11,6 +12,7 @@ namespace orvu {
 NetworkLibrary::NetworkLibrary() {
   // Before any thread of the library starts: one may outlive the clean-up.
   platform::PinLibraryInProcess();
+  StartOwningLookUps();
   // OpenSSL first: libcurl's set-up sets it up too, without the exit rule.
   StartCryptoLibrary();
   curlStarted_ = curl_global_init(0) == CURLE_OK;
@@ -18,6 +20,7 @@ NetworkLibrary::NetworkLibrary() {
 }
 
 NetworkLibrary::~NetworkLibrary() {
+  EndOwningLookUps();
   if (curlStarted_) curl_global_cleanup();
   if (socketsStarted_) platform::NetworkCleanup();
 }

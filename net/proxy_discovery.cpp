@@ -23,10 +23,12 @@ struct Lookup {
 };
 
 // The look-ups under way per origin, and every look-up thread not yet
-// joined: a finished one is joined by the next look-up that starts; one
-// still stalled in the system when the process exits is left there, its
-// code kept mapped (platform/library_pin.h). Never destroyed, so the exit
-// does not wait for such a thread either.
+// joined. While the network library is started, a finished thread is
+// joined by the next look-up that starts or by the clean-up. One that
+// finishes after the clean-up, when nothing would join it, lets go of
+// itself; one still stalled in the system when the process exits is left
+// there. Either way its code stays mapped (platform/library_pin.h). Never
+// destroyed, so the exit does not wait for such a thread either.
 struct Lookups {
   std::mutex lock;
   std::map<std::string, std::shared_ptr<Lookup>> running;
@@ -35,7 +37,19 @@ struct Lookups {
     platform::Thread thread;
   };
   std::vector<Owned> threads;
+  int owners = 0;  // network libraries started
 };
+
+// The finished threads, taken out to be joined once the lock is free.
+std::vector<Lookups::Owned> TakeFinished(Lookups& lookups) {
+  std::vector<Lookups::Owned> ended;
+  std::erase_if(lookups.threads, [&ended](Lookups::Owned& owned) {
+    if (!*owned.finished) return false;
+    ended.push_back(std::move(owned));
+    return true;
+  });
+  return ended;
+}
 
 Lookups& AllLookups() {
   static Lookups* const lookups = new Lookups;
@@ -48,11 +62,7 @@ std::shared_ptr<Lookup> LookupFor(const UrlOrigin& origin, const platform::Proxy
   Lookups& lookups = AllLookups();
   std::vector<Lookups::Owned> ended;  // joined once the lock is free
   std::lock_guard guard(lookups.lock);
-  std::erase_if(lookups.threads, [&ended](Lookups::Owned& owned) {
-    if (!*owned.finished) return false;
-    ended.push_back(std::move(owned));
-    return true;
-  });
+  ended = TakeFinished(lookups);
   const std::string key = OriginText(origin);
   if (auto found = lookups.running.find(key); found != lookups.running.end()) return found->second;
   auto lookup = std::make_shared<Lookup>();
@@ -68,9 +78,18 @@ std::shared_ptr<Lookup> LookupFor(const UrlOrigin& origin, const platform::Proxy
       }
       lookup->done.notify_all();
       Lookups& all = AllLookups();
+      platform::Thread self;  // when it ends with this scope, the thread lets go of itself
       std::lock_guard over(all.lock);
       all.running.erase(key);
       *finished = true;
+      if (all.owners > 0) return;  // joined by the next look-up or the clean-up
+      for (auto owned = all.threads.begin(); owned != all.threads.end(); ++owned) {
+        if (owned->finished == finished) {
+          self = std::move(owned->thread);
+          all.threads.erase(owned);
+          break;
+        }
+      }
     });
     lookups.threads.push_back(Lookups::Owned{std::move(finished), std::move(thread)});
   } catch (const std::system_error&) {
@@ -81,6 +100,20 @@ std::shared_ptr<Lookup> LookupFor(const UrlOrigin& origin, const platform::Proxy
 }
 
 }  // namespace
+
+void StartOwningLookUps() {
+  Lookups& lookups = AllLookups();
+  std::lock_guard guard(lookups.lock);
+  ++lookups.owners;
+}
+
+void EndOwningLookUps() {
+  Lookups& lookups = AllLookups();
+  std::vector<Lookups::Owned> ended;  // joined once the lock is free
+  std::lock_guard guard(lookups.lock);
+  --lookups.owners;
+  ended = TakeFinished(lookups);
+}
 
 std::optional<SystemRoute> SystemRouteFor(TransferEnd& end, TransferKind kind,
                                           const UrlOrigin& origin,

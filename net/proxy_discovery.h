@@ -26,6 +26,12 @@ std::optional<SystemRoute> SystemRouteFor(TransferEnd& end, TransferKind kind,
                                           const UrlOrigin& origin,
                                           std::chrono::steady_clock::time_point deadline);
 
+// Held by the network library while it is started (net/network_library.h):
+// look-up threads that finish meanwhile are joined, by the next look-up or
+// by EndOwningLookUps; one that finishes later lets go of itself.
+void StartOwningLookUps();
+void EndOwningLookUps();
+
 }  // namespace orvu
 
 #endif

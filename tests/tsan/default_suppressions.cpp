@@ -16,6 +16,12 @@ extern "C" __attribute__((visibility("default"))) const char* __tsan_default_sup
          // glibc's time-zone state is guarded by a lock of its own that
          // ThreadSanitizer does not see (the services' mktime meeting the
          // library's localtime_r).
-         "race:tzset_internal\n";
+         "race:tzset_internal\n"
+         // GLib's locks (the proxy settings of a GNOME session are read
+         // through GIO) are futexes of its own that ThreadSanitizer does
+         // not see either.
+         "called_from_lib:libglib-2.0.so.0\n"
+         "called_from_lib:libgobject-2.0.so.0\n"
+         "called_from_lib:libgio-2.0.so.0\n";
 }
 #endif

@@ -46,7 +46,7 @@ struct Target {
   double ratio;
   double cpuBeyondUs;
 };
-constexpr Target kTargets[] = {{1.25, 150}, {1.25, 150}, {1.03, 60}, {1.04, 200}};
+constexpr Target kTargets[] = {{1.25, 80}, {1.25, 80}, {1.03, 50}, {1.04, 160}};
 constexpr double kExportReturnsUs = 30;
 
 std::string Verdict(const Target& target, double ratio, double cpuBeyondUs, double exportUs) {
@@ -103,8 +103,8 @@ void OneInFlight(LibrarySession& session, ServiceProcess& services,
                  const std::vector<Operation>& operations, int samples) {
   constexpr int kWarmUp = 10;
   std::printf("\nOne operation in flight: medians of %d alternating pairs (targets: ratio and\n"
-              "library CPU beyond the bare transfer at most 1.25 and 150 us for the two records,\n"
-              "1.03 and 60 us for the e-mail check, 1.04 and 200 us for the login; every export\n"
+              "library CPU beyond the bare transfer at most 1.25 and 80 us for the two records,\n"
+              "1.03 and 50 us for the e-mail check, 1.04 and 160 us for the login; every export\n"
               "returns in under 30 us)\n\n",
               samples);
   Table table({"operation", "library", "bare", "ratio", "library CPU", "bare CPU", "CPU beyond bare",

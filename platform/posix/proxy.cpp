@@ -5,8 +5,9 @@
 // plugins (a JavaScript engine among them) are worth megabytes; libproxy is
 // loaded when the settings name a proxy or a script, and answers from them.
 #include <dlfcn.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include "platform/posix/desktop_proxy_mode.h"
@@ -15,30 +16,49 @@
 namespace orvu::platform {
 namespace {
 
-const char* Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
-}
+// The variables that decide a proxy, read in one pass over the
+// environment (a transfer asks for each of them).
+struct ProxyVariables {
+  static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                                           "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+  const char* values[std::size(kNames)] = {};
 
-// libcurl's order: the scheme's own variable (http_proxy only in lower
-// case, so that a CGI's HTTP_PROXY header cannot set it), then all_proxy.
-const char* EnvironmentProxyFor(std::string_view scheme) {
-  if (scheme == "http") {
-    if (const char* value = Variable("http_proxy")) return value;
-  } else if (scheme == "https") {
-    if (const char* value = Variable("https_proxy")) return value;
-    if (const char* value = Variable("HTTPS_PROXY")) return value;
+  ProxyVariables() {
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+      const std::string_view text(*entry);
+      const std::size_t equals = text.find('=');
+      if (equals == std::string_view::npos || equals + 1 == text.size()) continue;  // unset or empty
+      for (std::size_t i = 0; i < std::size(kNames); ++i) {
+        if (values[i] == nullptr && text.substr(0, equals) == kNames[i]) {
+          values[i] = *entry + equals + 1;
+        }
+      }
+    }
   }
-  if (const char* value = Variable("all_proxy")) return value;
-  return Variable("ALL_PROXY");
-}
-
-bool EnvironmentNamesAProxy() {
-  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    if (Variable(name) != nullptr) return true;
+  const char* Get(std::string_view name) const {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+      if (name == kNames[i]) return values[i];
+    }
+    return nullptr;
   }
-  return false;
-}
+  // A proxy variable is set: the environment decides, as for libcurl.
+  bool NameAProxy() const {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      if (Get(name) != nullptr) return true;
+    }
+    return false;
+  }
+  // libcurl's order: the scheme's own variable (http_proxy only in lower
+  // case, so that a CGI's HTTP_PROXY header cannot set it), then all_proxy.
+  const char* ProxyFor(std::string_view scheme) const {
+    const char* own = nullptr;
+    if (scheme == "http") own = Get("http_proxy");
+    if (scheme == "https") own = Get("https_proxy") ? Get("https_proxy") : Get("HTTPS_PROXY");
+    if (own != nullptr) return own;
+    return Get("all_proxy") ? Get("all_proxy") : Get("ALL_PROXY");
+  }
+  const char* NoProxy() const { return Get("no_proxy") ? Get("no_proxy") : Get("NO_PROXY"); }
+};
 
 // libproxy, loaded on first use and never unloaded: its factory loads its
 // plugins once, and look-up threads may still use it while the host's exit
@@ -72,12 +92,11 @@ const Libproxy* LoadedLibproxy() {
 
 ProxySettings ReadProxySettings(std::string_view scheme) {
   ProxySettings settings;
-  if (EnvironmentNamesAProxy()) {
+  const ProxyVariables variables;
+  if (variables.NameAProxy()) {
     settings.environment = true;
-    if (const char* proxy = EnvironmentProxyFor(scheme)) settings.environmentProxy = proxy;
-    const char* noProxy = Variable("no_proxy");
-    if (noProxy == nullptr) noProxy = Variable("NO_PROXY");
-    if (noProxy != nullptr) settings.environmentNoProxy = noProxy;
+    if (const char* proxy = variables.ProxyFor(scheme)) settings.environmentProxy = proxy;
+    if (const char* noProxy = variables.NoProxy()) settings.environmentNoProxy = noProxy;
     return settings;
   }
   settings.automatic = posix::DesktopMayNameAProxy();

@@ -184,6 +184,7 @@ void Caller(Load& load, unsigned seed, const std::atomic<bool>& stop) {
 struct Sample {
   double seconds = 0;
   testing::ProcessResources resources;
+  std::size_t anonymousKb = 0;  // of the resident size: not pages of files
   struct mallinfo2 heap {};
   int arenas = 0;
   std::size_t inUseAtRest = 0;  // after a clean-up with every caller stopped
@@ -206,18 +207,34 @@ int Arenas() {
   return arenas;
 }
 
+// RssAnon of /proc/self/status: the resident pages no file backs, which the
+// kernel cannot drop and read again when other programs want memory.
+std::size_t AnonymousResidentKb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  std::size_t kb = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "RssAnon: %zu kB", &kb) == 1) break;
+  }
+  std::fclose(status);
+  return kb;
+}
+
 Sample Take(Clock::time_point start) {
   Sample sample;
   sample.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   sample.resources = testing::CurrentResources();
+  sample.anonymousKb = AnonymousResidentKb();
   sample.heap = mallinfo2();
   sample.arenas = Arenas();
   return sample;
 }
 
 void PrintHeading() {
-  std::printf("%8s  %10s  %10s  %11s  %10s  %6s  %7s  %4s  %9s  %8s\n", "seconds", "resident",
-              "in use", "from system", "at rest", "arenas", "threads", "fds", "calls", "messages");
+  std::printf("%8s  %10s  %10s  %10s  %11s  %10s  %6s  %7s  %4s  %9s  %8s\n", "seconds",
+              "resident", "anonymous", "in use", "from system", "at rest", "arenas", "threads", "fds",
+              "calls", "messages");
 }
 
 void Print(const Sample& sample, long long calls, long long messages) {
@@ -225,8 +242,10 @@ void Print(const Sample& sample, long long calls, long long messages) {
   // mapped blocks); from system: what it holds from the system; at rest:
   // in use once the load has stopped and the library is cleaned up.
   const std::size_t fromSystem = sample.heap.arena + sample.heap.hblkhd;
-  std::printf("%8.0f  %10s  %10s  %11s  %10s  %6d  %7zu  %4zu  %9lld  %8lld\n", sample.seconds,
+  std::printf("%8.0f  %10s  %10s  %10s  %11s  %10s  %6d  %7zu  %4zu  %9lld  %8lld\n",
+              sample.seconds,
               Mebibytes(static_cast<long long>(sample.resources.residentKb) * 1024).c_str(),
+              Mebibytes(static_cast<long long>(sample.anonymousKb) * 1024).c_str(),
               Mebibytes(static_cast<long long>(InUse(sample.heap))).c_str(),
               Mebibytes(static_cast<long long>(fromSystem)).c_str(),
               Mebibytes(static_cast<long long>(sample.inUseAtRest)).c_str(), sample.arenas,
@@ -299,6 +318,7 @@ int main(int argc, char** argv) {
     }
     orvu::OverrideEndpointsForTesting(std::nullopt);
     const ProcessResources settled = orvu::testing::SettledResources(first.resources);
+    const std::size_t settledAnonymousKb = AnonymousResidentKb();
     if (samples.empty()) return 0;
     // The start is the first report, once every worker has run and every
     // kind of answer has been seen.
@@ -307,13 +327,19 @@ int main(int argc, char** argv) {
     // What of the rest the allocator only keeps: its free pages given back.
     malloc_trim(0);
     const ProcessResources trimmed = orvu::testing::CurrentResources();
-    const auto mib = [](std::size_t kb) { return Mebibytes(static_cast<long long>(kb) * 1024); };
-    std::printf("\nresident after %.0f s of load %s, at its end (%.0f s) %s; at rest %s, %s once the"
-                "\nallocator has given its free pages back (threads %zu -> %zu, descriptors %zu -> %zu)\n",
-                warm.seconds, mib(warm.resources.residentKb).c_str(), last.seconds,
-                mib(last.resources.residentKb).c_str(), mib(settled.residentKb).c_str(),
-                mib(trimmed.residentKb).c_str(), first.resources.threads, settled.threads,
-                first.resources.openFds, settled.openFds);
+    const std::size_t trimmedAnonymousKb = AnonymousResidentKb();
+    const auto both = [](std::size_t kb, std::size_t anonymousKb) {
+      return Mebibytes(static_cast<long long>(kb) * 1024) + " (" +
+             Mebibytes(static_cast<long long>(anonymousKb) * 1024) + ")";
+    };
+    std::printf("\nresident (anonymous) after %.0f s of load %s, at its end (%.0f s) %s;\n"
+                "at rest %s, %s once the allocator has given its free pages back\n"
+                "(threads %zu -> %zu, descriptors %zu -> %zu)\n",
+                warm.seconds, both(warm.resources.residentKb, warm.anonymousKb).c_str(),
+                last.seconds, both(last.resources.residentKb, last.anonymousKb).c_str(),
+                both(settled.residentKb, settledAnonymousKb).c_str(),
+                both(trimmed.residentKb, trimmedAnonymousKb).c_str(), first.resources.threads,
+                settled.threads, first.resources.openFds, settled.openFds);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "orvu_bench_soak: %s\n", failure.what());
     return 1;

@@ -8,9 +8,9 @@ their check against the binaries.
                                      into it (DEPS: the prefix of
                                      build-windows-deps.sh for its CPU)
   bom.py check-linux BOM SO          DT_NEEDED of the .so against the bill
-  bom.py check-windows BOM DLL       the OpenSSL version text and libcurl's
-                                     source tree named inside the DLL against
-                                     the bill
+  bom.py check-windows BOM DLL       the OpenSSL version text (and its
+                                     assembly) and libcurl's source tree
+                                     named inside the DLL against the bill
   bom.py debs DEB...                 DEB.cdx.json for each Debian package: the
                                      packages its programs and libraries load
                                      (found among DEB... first)
@@ -270,8 +270,17 @@ def check_windows(bom, dll):
         inside = {v.decode() for v in inside}
         if inside != {versions.get(name)}:
             sys.exit(f"bom: {bom} says {name} {versions.get(name)}, the DLL holds {sorted(inside)}")
-    print(f"bom: the DLL holds OpenSSL {versions['openssl']} and libcurl {versions['curl']}, "
-          "as its bill says")
+    # OpenSSL with its own assembly: the bill says so, and the DLL holds the
+    # banner of the assembly's Montgomery multiplication (RSA's arithmetic),
+    # which a build without assembly lacks.
+    openssl = next(c for c in load(bom)["components"] if c["name"] == "openssl")
+    assembly = [p["value"] for p in openssl.get("properties", []) if p["name"] == "orvumember:assembly"]
+    cpu = {"x86": b"x86", "x64": b"x86_64"}[pe_machine(dll)]
+    if not assembly or b"Montgomery Multiplication for " + cpu + b", CRYPTOGAMS" not in data:
+        sys.exit(f"bom: the DLL's OpenSSL lacks its {cpu.decode()} assembly "
+                 f"(the bill says: {assembly or 'nothing'})")
+    print(f"bom: the DLL holds OpenSSL {versions['openssl']} with its {cpu.decode()} assembly "
+          f"and libcurl {versions['curl']}, as its bill says")
 
 
 class DebianPackage:

@@ -4,15 +4,21 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <iterator>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "net/network_library.h"
 #include "net/transport.h"
 #include "net/service_endpoints.h"
+#include "diag/log.h"
 #include "platform/test_control.h"
 #include "tests/support/local_server.h"
 #include "tests/support/loopback_port.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/transfer_code.h"
 #include "tests/support/unresolvable.h"
 #include "workers/transfer_failure.h"
@@ -323,6 +329,33 @@ TEST_F(TransportTest, AnEndedWriteGoesOnUntilItsTimeThenEndsAndPausesEndAtOnce) 
   const auto pauseStart = Clock::now();
   EXPECT_FALSE(transport.PauseUnlessEnded(10s));
   EXPECT_LT(Clock::now() - pauseStart, 2s);
+}
+
+// An option libcurl refuses (here the address, longer than the 8 MB
+// libcurl takes in a text option) fails the transfer before anything is
+// sent, and the log names libcurl's code and that the transfer was not
+// sent.
+TEST_F(TransportTest, AnOptionLibcurlRefusesFailsTheTransferBeforeAnythingIsSent) {
+  LocalServer server;
+  std::atomic<int> requests{0};
+  server.Server().Get(R"(/svc/.*)", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    response.set_content("answer", "text/plain");
+  });
+  server.Start();
+  const testing::ScratchFolder folder("orvu-option");
+  const std::string logFile = (folder.Path() / "transfer.log").string();
+  {
+    const testing::ScopedEnvironment log("ORVUMEMBER_LOG", logFile);
+    diag::ConfigureLogFromEnvironment({});
+  }
+  RecordingWorker worker;
+  EXPECT_EQ(worker.Get(server.BaseUrl() + "svc/a?", std::string(9'000'000, 'x')), -1);
+  diag::CloseLog();
+  EXPECT_EQ(requests, 0);
+  std::ifstream in(logFile);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" curl=43 not-sent=option-refused "), std::string::npos) << text;
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 """Bills of materials (CycloneDX 1.5 JSON) of the release's artefacts, and
 their check against the binaries.
 
-  bom.py linux SO VERSION OUT        the .so and the libraries it loads
+  bom.py linux SO VERSION OUT [ARCH] the .so and the libraries it loads
+                                     (ARCH: its Debian architecture, by
+                                     default amd64)
   bom.py windows DLL VERSION DEPS OUT
                                      the DLL (x86 or x64) and what is linked
                                      into it (DEPS: the prefix of
                                      build-windows-deps.sh for its CPU)
-  bom.py check-linux BOM SO          DT_NEEDED of the .so against the bill
+  bom.py check-linux BOM SO          DT_NEEDED of the .so and its CPU against
+                                     the bill
   bom.py check-windows BOM DLL       the OpenSSL version text (and its
                                      assembly) and libcurl's source tree
                                      named inside the DLL against the bill
@@ -121,18 +124,26 @@ def document(artefact_name, version, path, components, dependencies):
     return body
 
 
+# ELF machines (as readelf names them) of the Debian architectures built.
+ELF_MACHINES = {
+    "Advanced Micro Devices X86-64": "amd64",
+    "AArch64": "arm64",
+    "PowerPC64": "ppc64el",
+    "IBM S/390": "s390x",
+}
+
+
+def elf_architecture(path):
+    """The Debian architecture of an ELF file's machine."""
+    found = re.search(r"^\s*Machine:\s*(.+?)\s*$", run("readelf", "-h", "-W", path), re.M)
+    machine = found.group(1) if found else "?"
+    return ELF_MACHINES.get(machine, machine)
+
+
 def needed_libraries(so):
     """The DT_NEEDED entries of an ELF file."""
     dynamic = run("readelf", "-d", "-W", so)
     return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
-
-
-def library_path(soname):
-    for line in run("ldconfig", "-p").splitlines():
-        found = re.match(r"\s*(\S+) \(libc6,x86-64[^)]*\) => (\S+)", line)
-        if found and found.group(1) == soname:
-            return found.group(2)
-    return None
 
 
 def owning_package(path):
@@ -158,16 +169,15 @@ def dynamic_component(soname, package, version, source, licence, arch):
     }
 
 
-def linux(so, version, out):
+def linux(so, version, out, arch="amd64"):
     components = []
     for soname in needed_libraries(so):
-        path = library_path(soname)
-        package = owning_package(path) if path else None
+        package = library_package(soname, arch)
         if not package:
             sys.exit(f"bom: no Debian package holds {soname}")
         package_version, source, licence = debian_package(package)
         components.append(dynamic_component(soname, package.split(":")[0], package_version, source,
-                                            licence, "amd64"))
+                                            licence, arch))
     write(out, document("liborvumember.so", version, so, components,
                         [c["bom-ref"] for c in components]))
 
@@ -252,7 +262,12 @@ def check_linux(bom, so):
     needed = sorted(needed_libraries(so))
     if listed != needed:
         sys.exit(f"bom: {bom} lists {listed}, the library needs {needed}")
-    print(f"bom: {os.path.basename(so)} needs exactly the {len(needed)} libraries its bill lists")
+    arch = elf_architecture(so)
+    named = sorted({c["purl"].rpartition("?arch=")[2] for c in load(bom)["components"]})
+    if named != [arch]:
+        sys.exit(f"bom: {bom} names packages of {named}, the library is built for {arch}")
+    print(f"bom: {os.path.basename(so)} ({arch}) needs exactly the {len(needed)} libraries "
+          "its bill lists")
 
 
 def check_windows(bom, dll):
@@ -367,14 +382,14 @@ def check_debs(*paths):
 
 
 def main(argv):
-    commands = {"linux": (5, linux), "windows": (6, windows),
-                "check-linux": (4, check_linux), "check-windows": (4, check_windows)}
+    commands = {"linux": ((5, 6), linux), "windows": ((6,), windows),
+                "check-linux": ((4,), check_linux), "check-windows": ((4,), check_windows)}
     lists = {"debs": debs, "check-debs": check_debs}
     if len(argv) >= 3 and argv[1] in lists:
         lists[argv[1]](*argv[2:])
         return
     command = commands.get(argv[1]) if len(argv) >= 2 else None
-    if not command or len(argv) != command[0]:
+    if not command or len(argv) not in command[0]:
         sys.exit(__doc__)
     command[1](*argv[2:])
 

@@ -22,6 +22,7 @@ packages=(
 )
 # Extra groups for later build targets can be asked for by name.
 windows=0
+cross_arches=()
 for group in "$@"; do
   case "$group" in
     windows)
@@ -41,6 +42,20 @@ for group in "$@"; do
     debian)
       # The release's Debian packages (scripts/build-debs.sh) and their checks
       packages+=(dpkg-dev debhelper lintian)
+      ;;
+    cross-*)
+      # A Linux build for another Debian architecture (scripts/test-cross.sh):
+      # Debian's cross toolchain, the target's own development packages
+      # through multiarch, and qemu-user to run its programs.
+      arch="${group#cross-}"
+      [[ "$arch" =~ ^[a-z0-9]+$ ]] || { echo "install-deps: bad architecture '$arch'" >&2; exit 2; }
+      cross_arches+=("$arch")
+      packages+=("crossbuild-essential-$arch" qemu-user
+        "libc6:$arch" "libstdc++6:$arch"
+        "libcurl4-openssl-dev:$arch" "libssl-dev:$arch" "libcjson-dev:$arch"
+        "libgtest-dev:$arch" "libgmock-dev:$arch"
+        "libcpp-httplib-dev:$arch" "libsqlite3-dev:$arch"
+        "libproxy-dev:$arch" "libproxy1-plugin-gsettings:$arch" "libproxy1-plugin-webkit:$arch")
       ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
@@ -124,6 +139,14 @@ if [ "$windows" -eq 1 ]; then
   fi
   if add_deb_src_entries; then need_update=1; fi
 fi
+
+for arch in "${cross_arches[@]}"; do
+  if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+      ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    $SUDO dpkg --add-architecture "$arch"
+    need_update=1
+  fi
+done
 
 missing=()
 for p in "${packages[@]}"; do

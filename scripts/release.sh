@@ -7,6 +7,9 @@
 #       header, CMake package, pkg-config file, orvu, orvu-services and the
 #       host guide (with development settings, those too)
 #   orvumember-<version>-linux-x86_64.cdx.json its bill of materials
+#   orvumember-<version>-linux-aarch64.tar.gz, .cdx.json
+#                                              the same for arm64, cross-built
+#       with Debian's toolchain against Debian's arm64 packages
 #   liborvumember1_<version>_amd64.deb,        the Debian packages of the same
 #   liborvumember-dev_<version>_amd64.deb,     (scripts/build-debs.sh), each
 #   orvumember-tools_<version>_amd64.deb       with its bill (.deb.cdx.json)
@@ -34,6 +37,10 @@
 #                      (not for shipping); without either, nothing is built
 # ORVU_RELEASE_BUILD   build folder (default build/release-build)
 # ORVU_RELEASE_PARTS   "linux", "windows" or "linux windows" (the default)
+# ORVU_RELEASE_LINUX_ARCHES
+#                      the Debian architectures of the Linux packages
+#                      (default "amd64 arm64"; the others are cross-built
+#                      with the amd64 build's settings)
 # ORVU_WINDOWS_DEPS_CACHE  where scripts/build-windows-deps.sh keeps the
 #                      DLLs' libraries (default build/windows-deps, the test
 #                      command's: a build whose inputs match is reused)
@@ -42,6 +49,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build/release-artefacts}"
 build="${ORVU_RELEASE_BUILD:-$root/build/release-build}"
 parts="${ORVU_RELEASE_PARTS:-linux windows}"
+linux_arches="${ORVU_RELEASE_LINUX_ARCHES:-amd64 arm64}"
 jobs="$(nproc)"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
@@ -73,7 +81,12 @@ version="$(sed -n 's/^project(OrvuMember VERSION \([0-9.]*\).*/\1/p' "$root/CMak
 
 step "installing what is missing"
 groups=()
-if [[ " $parts " == *" linux "* ]]; then groups+=(debian); fi
+if [[ " $parts " == *" linux "* ]]; then
+  groups+=(debian)
+  for arch in $linux_arches; do
+    if [ "$arch" != amd64 ]; then groups+=("cross-$arch"); fi
+  done
+fi
 if [[ " $parts " == *" windows "* ]]; then groups+=(windows); fi
 "$root/scripts/install-deps.sh" "${groups[@]}"
 
@@ -95,19 +108,53 @@ deterministic_tar() {  # folder-parent folder-name output
     gzip -9 -n >"$3"
 }
 
-if [[ " $parts " == *" linux "* ]]; then
-  cmake --build "$linux" -j "$jobs" >/dev/null
-  name="orvumember-$version-linux-x86_64"
-  stage="$build/stage"
+# The Linux package of one Debian architecture from its configured build
+# folder, with its bill of materials.
+linux_package() {  # arch build-folder
+  local cpu
+  case "$1" in
+    amd64) cpu=x86_64 ;;
+    arm64) cpu=aarch64 ;;
+    *) cpu="$1" ;;
+  esac
+  cmake --build "$2" -j "$jobs" >/dev/null
+  local name="orvumember-$version-linux-$cpu"
+  local stage="$build/stage"
   rm -rf "$stage"
-  DESTDIR="$stage/$name" cmake --install "$linux" >/dev/null
+  DESTDIR="$stage/$name" cmake --install "$2" >/dev/null
   mv "$stage/$name/usr/local" "$stage/$name.tmp" && rm -rf "${stage:?}/$name" &&
     mv "$stage/$name.tmp" "$stage/$name"
   deterministic_tar "$stage" "$name" "$out/$name.tar.gz"
   python3 "$root/scripts/bom.py" linux "$stage/$name/lib/liborvumember.so.$version" "$version" \
-    "$out/$name.cdx.json"
+    "$out/$name.cdx.json" "$1"
   python3 "$root/scripts/bom.py" check-linux "$out/$name.cdx.json" \
     "$stage/$name/lib/liborvumember.so.$version"
+}
+
+# Another architecture's build folder: cross-built with Debian's toolchain,
+# with the amd64 build's settings (without a settings file, its development
+# credentials, so that both packages carry the same).
+configure_cross() {  # arch build-folder
+  if [ -z "${NETSDK_SETTINGS:-}" ]; then
+    rm -rf "$2/dev-credentials"
+    mkdir -p "$2"
+    cp -a "$linux/dev-credentials" "$2/"
+  fi
+  cmake -S "$root" -B "$2" -G Ninja --toolchain "$root/cmake/toolchain-linux-cross.cmake" \
+    -DORVU_CROSS_ARCH="$1" -DCMAKE_BUILD_TYPE=Release -DORVU_BUILD_TESTS=OFF \
+    -DORVU_REPRODUCIBLE=ON -DCMAKE_INSTALL_PREFIX=/usr/local "${settings_args[@]}" >/dev/null
+}
+
+if [[ " $parts " == *" linux "* ]]; then
+  for arch in $linux_arches; do
+    if [ "$arch" = amd64 ]; then
+      linux_package amd64 "$linux"
+    else
+      step "the Linux library and tools for $arch in $linux-$arch"
+      configure_cross "$arch" "$linux-$arch"
+      linux_package "$arch" "$linux-$arch"
+    fi
+  done
 
   step "the Debian packages"
   ORVU_DEB_DEV_CREDENTIALS="$linux/dev-credentials" "$root/scripts/build-debs.sh" "$out" \

@@ -8,7 +8,9 @@
 #  4. every fuzz target for a short bounded time on its committed corpus,
 #  5. the 32-bit and the 64-bit Windows DLLs, built with MinGW and tested
 #     under 32-bit Wine and wine64,
-#  6. the release built twice from different folders, compared byte for
+#  6. the suite built for arm64 with Debian's cross toolchain and run under
+#     qemu-user (scripts/test-cross.sh),
+#  7. the release built twice from different folders, compared byte for
 #     byte, and a host linked against each DLL's MSVC import library under
 #     the matching Wine,
 # each build with warnings as errors. Stops at the first failing stage and
@@ -81,6 +83,10 @@ passed
 
 begin "Windows DLLs (x86, x64) under Wine"
 ORVU_NATIVE_BUILD="$root/build/asan" "$root/scripts/test-windows.sh"
+passed
+
+begin "arm64 build, the suite under qemu-user"
+"$root/scripts/test-cross.sh" arm64
 passed
 
 begin "release: reproducible, signed, and linkable as MSVC links"

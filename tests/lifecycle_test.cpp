@@ -258,7 +258,9 @@ TEST_F(LifecycleTest, InitAndCleanUpFromSeveralThreadsLeaveOneManagerOrNone) {
 class WorkersTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
-    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 50);  // the watch's first step after 100 ms
+    // The watch's first step after 100 ms; the time-outs and the hung-window
+    // threshold stay as they are, which a slow CPU needs in full.
+    platform::SetTestSwitch(platform::TestSwitch::PeriodDivisor, 50);
     LibraryTest::SetUp();
     ASSERT_TRUE(SettleStartup());
   }

@@ -18,6 +18,7 @@
 #include "orvumember/netsdk.h"
 #include "platform/test_control.h"
 #include "workers/current_user.h"
+#include "tests/support/child_process.h"
 #include "tests/support/process_resources.h"
 #include "tests/support/reference_services.h"
 
@@ -281,11 +282,15 @@ TEST_F(SoakTest, EveryWorkerAtOnceGetsItsMessagesAndGivesBackWhatItTook) {
     const testing::ProcessResources after = testing::SettledResources(before);
     EXPECT_LE(after.threads, before.threads) << "cycle " << cycle;
     EXPECT_LE(after.openFds, before.openFds) << "cycle " << cycle;
-    if (cycle == 1) warmKb = after.residentKb;  // caches and pools filled once
+    // Under an emulator the resident size is the emulator's too (QEMU keeps
+    // a few hundred kB for every thread that ever ran): there the bound is
+    // on what the heap hands out.
+    const std::size_t heldKb =
+        testing::RunsUnderAnEmulator() ? testing::HeapInUseKb() : after.residentKb;
+    if (cycle == 1) warmKb = heldKb;  // caches and pools filled once
     if (cycle == kCycles) {
-      EXPECT_LE(after.residentKb, warmKb + kResidentGrowthKb)
-          << "resident " << warmKb << " kB after the first cycle, " << after.residentKb
-          << " kB after the last";
+      EXPECT_LE(heldKb, warmKb + kResidentGrowthKb)
+          << "held " << warmKb << " kB after the first cycle, " << heldKb << " kB after the last";
     }
   }
 #if defined(__SANITIZE_ADDRESS__)

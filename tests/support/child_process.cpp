@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <sstream>
+
 extern char** environ;
 
 namespace orvu::testing {
@@ -20,6 +23,17 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+std::vector<std::string> BuiltProgram(std::vector<std::string> argv) {
+  std::vector<std::string> command;
+  std::istringstream emulator(ORVU_TEST_EMULATOR);
+  for (std::string word; emulator >> word;) command.push_back(word);
+  command.insert(command.end(), std::make_move_iterator(argv.begin()),
+                 std::make_move_iterator(argv.end()));
+  return command;
+}
+
+bool RunsUnderAnEmulator() { return ORVU_TEST_EMULATOR[0] != '\0'; }
 
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names) {
   std::vector<std::string> environment;

@@ -30,6 +30,12 @@ struct ChildRun {
 ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                   const ChildOptions& options = {});
 
+// The command line that runs `argv`, whose first word is a program of this
+// build: as it stands, or through the build's emulator when the build is
+// for another CPU (tests/emulator.cmake).
+std::vector<std::string> BuiltProgram(std::vector<std::string> argv);
+bool RunsUnderAnEmulator();
+
 // This process's own environment, without the entries whose name is listed.
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names);
 

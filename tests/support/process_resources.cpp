@@ -1,5 +1,7 @@
 #include "tests/support/process_resources.h"
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,6 +40,11 @@ std::size_t StatusKb(const std::string& name) {
 std::size_t ResidentKb() { return StatusKb("VmRSS"); }
 
 }  // namespace
+
+std::size_t HeapInUseKb() {
+  const struct mallinfo2 heap = mallinfo2();
+  return (heap.uordblks + heap.hblkhd) / 1024;
+}
 
 std::size_t PeakResidentKb() { return StatusKb("VmHWM"); }
 

@@ -18,6 +18,10 @@ struct ProcessResources {
 
 ProcessResources CurrentResources();
 
+// What the heap hands out at this moment (allocated and not freed, in
+// every arena), whoever runs the process's code.
+std::size_t HeapInUseKb();
+
 // The peak resident memory (VmHWM), and its reset to what the process
 // holds now (Linux 4.0 and later).
 std::size_t PeakResidentKb();

@@ -1,9 +1,9 @@
 # The suite of a cross build (cmake/toolchain-linux-cross.cmake,
 # scripts/test-cross.sh) runs under the emulator the toolchain names:
 # CTest and GoogleTest's discovery start each test program through it, and
-# a test that starts a program of this build does so through it too
-# (tests/support/child_process.h, BuiltProgram). Without binfmt_misc a
-# program of the target started any other way does not run at all.
+# a test that starts a program for the target's CPU does so through it too
+# (RunChild, tests/support/child_process.h). Without binfmt_misc a program
+# of the target started any other way does not run at all.
 #
 # Everything that needs only the library, loopback and the reference
 # services runs there, against the services the test programs run

@@ -33,7 +33,7 @@ TEST(ExitWithoutCleanUpTest, AHostLeavingMainMidTransferExitsAtOnceAndCleanly) {
   const char* tsanOptions = std::getenv("TSAN_OPTIONS");
   environment.push_back(std::string("TSAN_OPTIONS=") + (tsanOptions ? tsanOptions : "") +
                         ":atexit_sleep_ms=0");
-  const testing::ChildRun run = testing::RunChild(testing::BuiltProgram({ORVU_EXIT_HOST_PATH}), environment, options);
+  const testing::ChildRun run = testing::RunChild({ORVU_EXIT_HOST_PATH}, environment, options);
   ASSERT_NE(run.markedAt, std::chrono::steady_clock::time_point{}) << run.out << run.err;
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_LT(run.endedAt - run.markedAt, 1s);

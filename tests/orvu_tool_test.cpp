@@ -84,7 +84,6 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
                    std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  argv = orvu::testing::BuiltProgram(std::move(argv));
   std::vector<std::string> environment = orvu::testing::EnvironmentWithout({"XDG_DATA_HOME"});
   environment.push_back("XDG_DATA_HOME=" + dataHome);
   orvu::testing::ChildOptions options;

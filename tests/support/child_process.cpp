@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <iterator>
 #include <sstream>
 
 extern char** environ;
 
 namespace orvu::testing {
+
+bool RunsUnderAnEmulator() { return ORVU_TEST_EMULATOR[0] != '\0'; }
+
 namespace {
 
 std::vector<char*> Pointers(std::vector<std::string>& words) {
@@ -22,18 +24,32 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
   return pointers;
 }
 
-}  // namespace
+// The ELF class, byte order and machine of a program, or "" for a file
+// that is not an ELF program.
+std::string ElfKind(const char* path) {
+  char header[20] = {};
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  const ssize_t got = read(fd, header, sizeof header);
+  close(fd);
+  if (got != static_cast<ssize_t>(sizeof header) || std::string(header, 4) != "\x7f" "ELF") return "";
+  return std::string(header + 4, 2) + std::string(header + 18, 2);
+}
 
-std::vector<std::string> BuiltProgram(std::vector<std::string> argv) {
+// `argv`, through the emulator when it names a program for this build's CPU.
+std::vector<std::string> Runnable(const std::vector<std::string>& argv) {
+  if (!RunsUnderAnEmulator() || argv.empty() ||
+      ElfKind(argv[0].c_str()) != ElfKind("/proc/self/exe")) {
+    return argv;
+  }
   std::vector<std::string> command;
   std::istringstream emulator(ORVU_TEST_EMULATOR);
   for (std::string word; emulator >> word;) command.push_back(word);
-  command.insert(command.end(), std::make_move_iterator(argv.begin()),
-                 std::make_move_iterator(argv.end()));
+  command.insert(command.end(), argv.begin(), argv.end());
   return command;
 }
 
-bool RunsUnderAnEmulator() { return ORVU_TEST_EMULATOR[0] != '\0'; }
+}  // namespace
 
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names) {
   std::vector<std::string> environment;
@@ -48,7 +64,7 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& name
 
 ChildRun RunChild(const std::vector<std::string>& argvWords,
                   const std::vector<std::string>& environmentWords, const ChildOptions& options) {
-  std::vector<std::string> words = argvWords;
+  std::vector<std::string> words = Runnable(argvWords);
   std::vector<std::string> environment = environmentWords;
   std::vector<char*> argv = Pointers(words);
   std::vector<char*> envp = Pointers(environment);

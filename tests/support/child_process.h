@@ -27,13 +27,14 @@ struct ChildRun {
 };
 
 // `argv[0]` is the program's path; `environment` holds "NAME=value" entries.
+// Under an emulator, a program for this build's CPU starts through it (the
+// kernel alone cannot start it); the build machine's own programs start as
+// they are.
 ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                   const ChildOptions& options = {});
 
-// The command line that runs `argv`, whose first word is a program of this
-// build: as it stands, or through the build's emulator when the build is
-// for another CPU (tests/emulator.cmake).
-std::vector<std::string> BuiltProgram(std::vector<std::string> argv);
+// True when this build's programs are for another CPU and run under the
+// build's emulator (tests/emulator.cmake).
 bool RunsUnderAnEmulator();
 
 // This process's own environment, without the entries whose name is listed.

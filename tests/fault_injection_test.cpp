@@ -483,8 +483,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 class HostFaultTest : public testing::LibraryTest {
  protected:
+  // Nothing here stalls: the time-outs (and with them the hung-window
+  // threshold) are those of the answered rows, which a slow CPU needs; the
+  // watch keeps its short period.
   void SetUp() override {
-    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, kAnsweredDivisor);
+    platform::SetTestSwitch(platform::TestSwitch::PeriodDivisor, kDivisor);
     initLibrary_ = false;
     LibraryTest::SetUp();
   }
@@ -540,7 +544,7 @@ TEST_F(HostFaultTest, HungHostWindowLosesItsMessagesAndHoldsNothingUp) {
   Host().Freeze(kFrozen);
   // The window thread stops pumping within one pump wait and counts as hung
   // after the (divided) threshold.
-  std::this_thread::sleep_for(Divided(5s) + 100ms);
+  std::this_thread::sleep_for(Divided(5s, kAnsweredDivisor) + 100ms);
   StartEveryWorker();
   WaitForEveryRequest();
 

@@ -5,9 +5,10 @@
 # qemu-user: CTest starts every test program through the emulator
 # (cmake/toolchain-linux-cross.cmake), so no binfmt_misc registration is
 # needed. The services run in the test programs and in the `orvu-services`
-# of the same build, under the emulator too, on loopback. An optimised
-# build (RelWithDebInfo) without sanitizers; tests/emulator.cmake names
-# what does not run there.
+# of the same build, under the emulator too, on loopback. A release build
+# without sanitizers, at -O2 as Debian builds its packages (GCC 12 at -O3
+# warns falsely of overlapping copies inside std::string);
+# tests/emulator.cmake names what does not run there.
 #
 #   scripts/test-cross.sh ARCH        (arm64, ppc64el, s390x, mips64el, armhf)
 #
@@ -29,7 +30,8 @@ step "installing what is missing"
 
 step "building in $build"
 cmake -S "$root" -B "$build" -G Ninja --toolchain "$root/cmake/toolchain-linux-cross.cmake" \
-  -DORVU_CROSS_ARCH="$arch" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVU_WERROR=ON >/dev/null
+  -DORVU_CROSS_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DORVU_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 readelf -h "$build/liborvumember.so" | grep -E '^ *(Class|Data|Machine):'
 

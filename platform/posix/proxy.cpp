@@ -5,8 +5,8 @@
 // plugins (a JavaScript engine among them) are worth megabytes; libproxy is
 // loaded when the settings name a proxy or a script, and answers from them.
 #include <dlfcn.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 
@@ -16,23 +16,19 @@
 namespace orvu::platform {
 namespace {
 
-// The variables that decide a proxy, read in one pass over the
-// environment (a transfer asks for each of them).
+// The variables that decide a proxy, each read once per look-up (a transfer
+// asks for several). Through getenv, not a walk of environ of our own: a
+// host that changes its environment while threads read it keeps its
+// setenv apart from getenv, the reader it knows of.
 struct ProxyVariables {
   static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
                                            "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
   const char* values[std::size(kNames)] = {};
 
   ProxyVariables() {
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-      const std::string_view text(*entry);
-      const std::size_t equals = text.find('=');
-      if (equals == std::string_view::npos || equals + 1 == text.size()) continue;  // unset or empty
-      for (std::size_t i = 0; i < std::size(kNames); ++i) {
-        if (values[i] == nullptr && text.substr(0, equals) == kNames[i]) {
-          values[i] = *entry + equals + 1;
-        }
-      }
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+      const char* value = std::getenv(kNames[i]);
+      if (value != nullptr && *value != '\0') values[i] = value;  // unset or empty
     }
   }
   const char* Get(std::string_view name) const {

@@ -22,6 +22,7 @@ packages=(
 )
 # Extra groups for later build targets can be asked for by name.
 windows=0
+debian=0
 cross_arches=()
 for group in "$@"; do
   case "$group" in
@@ -41,6 +42,7 @@ for group in "$@"; do
       ;;
     debian)
       # The release's Debian packages (scripts/build-debs.sh) and their checks
+      debian=1
       packages+=(dpkg-dev debhelper lintian)
       ;;
     cross-*)
@@ -138,6 +140,12 @@ if [ "$windows" -eq 1 ]; then
     need_update=1
   fi
   if add_deb_src_entries; then need_update=1; fi
+fi
+
+# Debian packages cross-built for another architecture find its libraries
+# through that architecture's pkg-config.
+if [ "$debian" -eq 1 ]; then
+  for arch in "${cross_arches[@]}"; do packages+=("pkg-config:$arch"); done
 fi
 
 for arch in "${cross_arches[@]}"; do

@@ -10,9 +10,10 @@
 #   orvumember-<version>-linux-aarch64.tar.gz, .cdx.json
 #                                              the same for arm64, cross-built
 #       with Debian's toolchain against Debian's arm64 packages
-#   liborvumember1_<version>_amd64.deb,        the Debian packages of the same
-#   liborvumember-dev_<version>_amd64.deb,     (scripts/build-debs.sh), each
-#   orvumember-tools_<version>_amd64.deb       with its bill (.deb.cdx.json)
+#   liborvumember1_<version>_<arch>.deb,       the Debian packages of the same
+#   liborvumember-dev_<version>_<arch>.deb,    for each architecture (amd64,
+#   orvumember-tools_<version>_<arch>.deb      arm64; scripts/build-debs.sh),
+#                                              each with its bill (.deb.cdx.json)
 #   windows/include/netsdk.h                   the header of both DLLs
 #   windows/x86/, windows/x64/                 one folder per CPU, the same
 #       names in each (a vendor's build picks the folder of its platform):
@@ -157,8 +158,9 @@ if [[ " $parts " == *" linux "* ]]; then
   done
 
   step "the Debian packages"
+  # shellcheck disable=SC2086  # one word per architecture
   ORVU_DEB_DEV_CREDENTIALS="$linux/dev-credentials" "$root/scripts/build-debs.sh" "$out" \
-    "$build/debian"
+    "$build/debian" $linux_arches
 fi
 
 # One DLL, its names, its import library, its bill and its licences in

@@ -60,7 +60,9 @@ CURLcode PerformRouted(TransferEnd& end, TransferKind kind, CURL* handle, diag::
   for (std::size_t i = 0; i < hops.size(); ++i) {
     const ProxyHop& hop = hops[i];
     // The settings' answer (a discovery, a script) took its share too.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    // Rounded up: libcurl counts whole milliseconds, and a time-out cut
+    // down to them would end the transfer before its time.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
     if (!hop.address.empty() && !IsUsableProxyAddress(hop.address)) {
       // libcurl's own code for a proxy it cannot read; the next hop may do.

@@ -37,8 +37,9 @@ for group in "$@"; do
         # the release (scripts/release.sh): LLVM's dlltool for the MSVC
         # import library, lld-link for the host that links it, gpgv for
         # upstream signatures, diffoscope-minimal to show what differs
-        # between two builds, osslsigncode and gpg to sign the release
-        llvm lld gpgv diffoscope-minimal osslsigncode gpg)
+        # between two builds, osslsigncode and gpg to sign the release (with
+        # gpg-agent, which holds its keys and which gpg only recommends)
+        llvm lld gpgv diffoscope-minimal osslsigncode gpg gpg-agent)
       ;;
     debian)
       # The release's Debian packages (scripts/build-debs.sh) and their checks

@@ -16,7 +16,7 @@
 #     package known to dpkg, no file or folder of theirs under /usr, nothing
 #     of the machine's removed, nothing under /etc but the loader's cache.
 # As root; skipped with a line saying so where the kernel refuses the
-# namespace or the overlays.
+# namespace or the overlays, or where / is not a mount point (a chroot).
 #
 #   scripts/test-debs.sh DEB_DIR [WORK_DIR]   (default build/deb-test)
 set -euo pipefail
@@ -29,8 +29,13 @@ if [ "${1:-}" != --inside ]; then
   mkdir -p "${2:-$root/build/deb-test}"
   work="$(cd "${2:-$root/build/deb-test}" && pwd)"
   [ "$(id -u)" -eq 0 ] || skip "installing needs root"
-  unshare --mount --propagation private true 2>/dev/null ||
+  if ! unshare --mount --propagation private true 2>/dev/null; then
+    # The namespace's mounts are kept from the machine's by making / private,
+    # which only a mount point can be: in a chroot it is none.
+    mountpoint -q / ||
+      skip "/ is not a mount point here (a chroot?), so the namespace's mounts cannot be kept from the machine's"
     skip "the kernel refuses a mount namespace"
+  fi
   exec unshare --mount --propagation private "$0" --inside "$debs" "$work"
 fi
 debs="$2" work="$3"

@@ -44,6 +44,7 @@ mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 
 step() { echo "== windows ($target): $* ($SECONDS s)"; }
+. "$root/scripts/stage-common.sh"
 
 step "installing what is missing"
 "$root/scripts/install-deps.sh" windows
@@ -85,45 +86,21 @@ WINE_BUILD="$build" WINE_TARGET="$target"
 . "$root/scripts/wine-env.sh"
 wine_prefix_ready
 
-services_pid=""
 proxy_pid=""
 pac_pid=""
 guarded_pid=""
 cleanup() {
-  if [ -n "$services_pid" ]; then kill "$services_pid" 2>/dev/null || true; wait "$services_pid" 2>/dev/null || true; fi
-  for pid in "$proxy_pid" "$pac_pid" "$guarded_pid" "${silent_pid:-}"; do
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  done
+  services_down
+  for pid in "$proxy_pid" "$pac_pid" "$guarded_pid" "${silent_pid:-}"; do stop_process "$pid"; done
   wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
 
 step "orvu-services on the development ports"
 data="$build/services-data"
-# Start the services; while another program holds the ports, try again for a minute.
-start_services() {
-  rm -rf "$data"
-  mkdir -p "$data"
-  # The log of an earlier run would show its lines before this start writes any.
-  rm -f "$build/services.log"
-  "$services_bin" --data "$data" --settings "$settings" --ansi-code-page 1252 --quiet \
-    >"$build/services.log" 2>&1 &
-  services_pid=$!
-  for _ in $(seq 1 100); do
-    grep -q '^reader:' "$build/services.log" 2>/dev/null && return 0
-    kill -0 "$services_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill "$services_pid" 2>/dev/null || true
-  wait "$services_pid" 2>/dev/null || true
-  services_pid=""
-  return 1
-}
-for attempt in $(seq 1 30); do
-  start_services && break
-  [ "$attempt" -lt 30 ] || { cat "$build/services.log" >&2; exit 1; }
-  sleep 2
-done
+# While another program holds the ports, the start is tried again for a minute.
+services_up "$build/services.log" "$services_bin" "$data" --settings "$settings" \
+  --ansi-code-page 1252 --quiet
 passport_base="$(sed -n 's/^passport: *//p' "$build/services.log")"
 pay_base="$(sed -n 's/^pay: *//p' "$build/services.log")"
 # The reward list that the library fetches at start-up.
@@ -173,15 +150,12 @@ unset http_proxy https_proxy HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 proxy_dir="$build/proxy"
 rm -rf "$proxy_dir"
 mkdir -p "$proxy_dir"
-proxy_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+proxy_port="$(free_port)"
 printf 'Port %s\nListen 127.0.0.1\nTimeout 30\nLogFile "%s"\nLogLevel Connect\nDisableViaHeader Yes\n' \
   "$proxy_port" "$proxy_dir/access.log" >"$proxy_dir/tinyproxy.conf"
 tinyproxy -d -c "$proxy_dir/tinyproxy.conf" </dev/null >"$proxy_dir/tinyproxy.out" 2>&1 &
 proxy_pid=$!
-for _ in $(seq 1 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$proxy_port") 2>/dev/null && break
-  sleep 0.1
-done
+wait_for_port "$proxy_port"
 # The Internet settings' DefaultConnectionSettings: version 0x46, a
 # counter, the flags (0x1 direct, 0x2 the proxy, 0x4 the script address),
 # then the proxy, the bypass list and the script address, each its byte
@@ -199,26 +173,20 @@ print((data + bytes(32)).hex())' "$@"
 mkdir -p "$proxy_dir/pac"
 printf 'function FindProxyForURL(url, host) { return "PROXY 127.0.0.1:%s"; }\n' "$proxy_port" \
   >"$proxy_dir/pac/proxy.pac"
-pac_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+pac_port="$(free_port)"
 python3 -m http.server "$pac_port" --bind 127.0.0.1 --directory "$proxy_dir/pac" \
   </dev/null >"$proxy_dir/pac.log" 2>&1 &
 pac_pid=$!
-for _ in $(seq 1 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$pac_port") 2>/dev/null && break
-  sleep 0.1
-done
+wait_for_port "$pac_port"
 # A second proxy that wants credentials, and a port that refuses.
-guarded_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+guarded_port="$(free_port)"
 sed -e "s/^Port .*/Port $guarded_port/" -e "s#access.log#guarded.log#" "$proxy_dir/tinyproxy.conf" \
   >"$proxy_dir/guarded.conf"
 echo "BasicAuth orvu not-given" >>"$proxy_dir/guarded.conf"
 tinyproxy -d -c "$proxy_dir/guarded.conf" </dev/null >"$proxy_dir/guarded.out" 2>&1 &
 guarded_pid=$!
-refusing_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-for _ in $(seq 1 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$guarded_port") 2>/dev/null && break
-  sleep 0.1
-done
+refusing_port="$(free_port)"
+wait_for_port "$guarded_port"
 for way in fixed script bypass refusing credentials; do
   log="$proxy_dir/access.log" expect=through no_proxy=""
   case "$way" in
@@ -243,7 +211,7 @@ done
 # unanswered, until HOLD seconds after the first request came.
 silent_pid=""
 start_silent_script() {  # HOLD
-  silent_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  silent_port="$(free_port)"
   rm -f "$proxy_dir/silent.ready"
   python3 -c '
 import select, socket, sys, time
@@ -267,8 +235,7 @@ for connection in held:
     /d "$(connection_settings 0x5 '' '' "http://127.0.0.1:$silent_port/proxy.pac")" /f >/dev/null
 }
 stop_silent_script() {
-  kill "$silent_pid" 2>/dev/null || true
-  wait "$silent_pid" 2>/dev/null || true
+  stop_process "$silent_pid"
   silent_pid=""
 }
 # Four operations waiting for a look-up that never ends; then the library
@@ -281,10 +248,7 @@ for way in stalled unload; do
   stop_silent_script
 done
 wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
-for pid in "$pac_pid" "$guarded_pid"; do
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-done
+for pid in "$pac_pid" "$guarded_pid"; do stop_process "$pid"; done
 
 step "done"
 echo "windows ($target): $passed passed, $failed failed"

@@ -25,10 +25,14 @@ skip() { echo "Debian packages: SKIPPED, $*"; exit 0; }
 
 if [ "${1:-}" != --inside ]; then
   [ $# -ge 1 ] || { echo "usage: $0 DEB_DIR [WORK_DIR]" >&2; exit 2; }
+  [ "$(id -u)" -eq 0 ] || skip "installing needs root"
+  # The root of a user namespace that maps a few users only: the system's
+  # files of the others (apt's own, for one) are out of its reach.
+  [ "$(awk '{ n += $3 } END { print n }' /proc/self/uid_map)" -ge 65536 ] ||
+    skip "this root's user namespace maps too few users for dpkg"
   debs="$(cd "$1" && pwd)"
   mkdir -p "${2:-$root/build/deb-test}"
   work="$(cd "${2:-$root/build/deb-test}" && pwd)"
-  [ "$(id -u)" -eq 0 ] || skip "installing needs root"
   if ! unshare --mount --propagation private true 2>/dev/null; then
     # The namespace's mounts are kept from the machine's by making / private,
     # which only a mount point can be: in a chroot it is none.

@@ -28,7 +28,7 @@ if [ "${1:-}" != --inside ]; then
   [ "$(id -u)" -eq 0 ] || skip "installing needs root"
   # The root of a user namespace that maps a few users only: the system's
   # files of the others (apt's own, for one) are out of its reach.
-  [ "$(awk '{ n += $3 } END { print n }' /proc/self/uid_map)" -ge 65536 ] ||
+  awk '{ n += $3 } END { exit !(n >= 65536) }' /proc/self/uid_map ||
     skip "this root's user namespace maps too few users for dpkg"
   debs="$(cd "$1" && pwd)"
   mkdir -p "${2:-$root/build/deb-test}"

@@ -8,7 +8,9 @@
 # so that list is a remark, not a failure.
 #
 #   run_folders_start BUILD_DIR     at the start (exports HOME and TMPDIR)
-#   run_folders_check               at the end: lists what is left, fails if any
+#   run_folders_end                 at the end, also of a failed run: removes
+#                                   what the run made in /tmp (Xvfb's folder)
+#   run_folders_check               then: lists what is left, fails if any
 
 run_folders_list_tmp() { find /tmp -mindepth 1 -maxdepth 1 -printf '%f\n' 2>/dev/null | sort; }
 
@@ -26,9 +28,12 @@ run_folders_start() {  # build folder
   [ ! -e /tmp/.X11-unix ] || run_x11_folder_made=
 }
 
+run_folders_end() {
+  if [ -n "$run_x11_folder_made" ]; then rmdir /tmp/.X11-unix 2>/dev/null || true; fi
+}
+
 run_folders_check() {
   local left status=0
-  if [ -n "$run_x11_folder_made" ]; then rmdir /tmp/.X11-unix 2>/dev/null || true; fi
   left="$(cd "$run_home" && find . -mindepth 1 \( -type f -o -type l -o -type s \) -printf '%P\n' |
     sort | head -n 20)"
   if [ -n "$left" ]; then

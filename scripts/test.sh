@@ -30,6 +30,7 @@ verdict() {
   local status=$?
   [ "$status" -eq 0 ] || [ -z "$stage" ] ||
     echo "test.sh: FAILED: $stage (after $((SECONDS / 60)) min $((SECONDS % 60)) s)"
+  run_folders_end
   if [ "$status" -eq 0 ] && ! run_folders_check; then status=1; fi
   local failed=0
   [ "$status" -eq 0 ] || failed=1

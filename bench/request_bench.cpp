@@ -99,8 +99,10 @@ bool Answers(LibrarySession& session, const Operation& operation) {
   return !arrivals.empty() && arrivals.front().number == operation.resultMessage;
 }
 
+// `firstTarget`: the row of kTargets that the first operation is judged by
+// (an operation run alone with --only keeps its own).
 void OneInFlight(LibrarySession& session, ServiceProcess& services,
-                 const std::vector<Operation>& operations, int samples) {
+                 const std::vector<Operation>& operations, int samples, std::size_t firstTarget = 0) {
   constexpr int kWarmUp = 10;
   std::printf("\nOne operation in flight: medians of %d alternating pairs (targets: ratio and\n"
               "library CPU beyond the bare transfer at most 1.25 and 80 us for the two records,\n"
@@ -129,8 +131,9 @@ void OneInFlight(LibrarySession& session, ServiceProcess& services,
     const double bareCpuMedian = Median(pairs.bareCpu);
     const double exportUs = Median(pairs.exportReturns);
     std::vector<std::string> row = ComparisonRow(operation.name, lib, bare, libCpu, bareCpuMedian, exportUs);
-    row.push_back(index < std::size(kTargets)
-                      ? Verdict(kTargets[index], lib / bare, libCpu - bareCpuMedian, exportUs)
+    const std::size_t target = firstTarget + index;
+    row.push_back(target < std::size(kTargets)
+                      ? Verdict(kTargets[target], lib / bare, libCpu - bareCpuMedian, exportUs)
                       : "");
     table.Add(std::move(row));
   }
@@ -312,7 +315,8 @@ int main(int argc, char** argv) {
     const Requests requests = PrepareRequests(services.Endpoints(), services.UserId());
     std::vector<Operation> operations = Operations(requests);
     if (only > 0 && static_cast<std::size_t>(only) <= operations.size()) {
-      OneInFlight(session, services, {operations[static_cast<std::size_t>(only) - 1]}, samples);
+      const auto chosen = static_cast<std::size_t>(only) - 1;
+      OneInFlight(session, services, {operations[chosen]}, samples, chosen);
       return 0;
     }
     if (soakRequests > 0) {

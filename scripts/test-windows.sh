@@ -104,15 +104,7 @@ services_up "$build/services.log" "$services_bin" "$data" --settings "$settings"
 passport_base="$(sed -n 's/^passport: *//p' "$build/services.log")"
 pay_base="$(sed -n 's/^pay: *//p' "$build/services.log")"
 # The reward list that the library fetches at start-up.
-python3 - "$data/services.sqlite3" <<'EOF'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.execute("DELETE FROM rewards")
-db.executemany("INSERT INTO rewards(position, nickname, meal) VALUES(?, ?, ?)",
-               [(0, "Ann", "VIP 1 month"), (1, "\u674e\u96f7", "VIP 12 months")])
-db.execute("INSERT OR REPLACE INTO reward_count(id, vip_count) VALUES(1, 7)")
-db.commit()
-EOF
+python3 "$root/scripts/windows_rewards.py" "$data/services.sqlite3"
 
 # Each program closes with "N passed, N failed"; the run closes with the sum.
 passed=0
@@ -156,19 +148,13 @@ printf 'Port %s\nListen 127.0.0.1\nTimeout 30\nLogFile "%s"\nLogLevel Connect\nD
 tinyproxy -d -c "$proxy_dir/tinyproxy.conf" </dev/null >"$proxy_dir/tinyproxy.out" 2>&1 &
 proxy_pid=$!
 wait_for_port "$proxy_port"
-# The Internet settings' DefaultConnectionSettings: version 0x46, a
-# counter, the flags (0x1 direct, 0x2 the proxy, 0x4 the script address),
-# then the proxy, the bypass list and the script address, each its byte
-# count and its bytes. Once with the proxy named, once with a
-# configuration script (served from a folder of its own) that names it.
+# The Internet settings' DefaultConnectionSettings, as
+# scripts/wine_connection_settings.py writes them. Once with the proxy
+# named, once with a configuration script (served from a folder of its
+# own) that names it.
 connections='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
 connection_settings() {  # flags proxy bypass script
-  python3 -c '
-import struct, sys
-data = struct.pack("<III", 0x46, 1, int(sys.argv[1], 0))
-for text in sys.argv[2:5]:
-    data += struct.pack("<I", len(text)) + text.encode("ascii")
-print((data + bytes(32)).hex())' "$@"
+  python3 "$root/scripts/wine_connection_settings.py" "$@"
 }
 mkdir -p "$proxy_dir/pac"
 printf 'function FindProxyForURL(url, host) { return "PROXY 127.0.0.1:%s"; }\n' "$proxy_port" \
@@ -213,22 +199,8 @@ silent_pid=""
 start_silent_script() {  # HOLD
   silent_port="$(free_port)"
   rm -f "$proxy_dir/silent.ready"
-  python3 -c '
-import select, socket, sys, time
-server = socket.socket()
-server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-server.bind(("127.0.0.1", int(sys.argv[1])))
-server.listen(8)
-open(sys.argv[2], "w").close()
-held, asked, until = [], None, time.time() + 120
-while time.time() < until and not (asked and time.time() > asked + float(sys.argv[3])):
-    for ready in select.select([server] + held, [], [], 0.2)[0]:
-        if ready is server:
-            held.append(server.accept()[0])
-        elif ready.recv(4096):
-            asked = asked or time.time()
-for connection in held:
-    connection.close()' "$silent_port" "$proxy_dir/silent.ready" "$1" </dev/null &
+  python3 "$root/scripts/silent_script_server.py" "$silent_port" "$proxy_dir/silent.ready" "$1" \
+    </dev/null &
   silent_pid=$!
   for _ in $(seq 1 100); do [ -e "$proxy_dir/silent.ready" ] && break; sleep 0.1; done
   wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY \

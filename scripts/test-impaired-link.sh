@@ -48,15 +48,17 @@ cleanup() {
 trap cleanup EXIT
 
 skip() { echo "== impaired link: skipped: $*"; exit 0; }
+# ip netns exec remounts / and /sys: in a chroot, where / is no mount point, it
+# cannot. Asked before any ip netns add, whose /run/netns mount would outlast
+# the run and keep the chroot's folder busy.
+if ! mountpoint -q /; then
+  skip "/ is not a mount point here (a chroot?), so ip netns exec cannot enter a namespace"
+fi
 if ! probe="$(ip netns add "$tag-probe" 2>&1)"; then
   skip "the kernel refuses network namespaces here (${probe//$'\n'/ })"
 fi
-# ip netns exec remounts / and /sys: in a chroot, where / is no mount point, it cannot.
 if ! probe="$(ip netns exec "$tag-probe" true 2>&1)"; then
   ip netns del "$tag-probe"
-  if ! mountpoint -q /; then
-    skip "/ is not a mount point here (a chroot?), so ip netns exec cannot enter a namespace"
-  fi
   skip "ip netns exec cannot enter a namespace here (${probe//$'\n'/ })"
 fi
 ip netns del "$tag-probe"

@@ -4,7 +4,9 @@
 // discovery, a script server that never answers) is asked on a thread of
 // its own, so that a transfer waiting for it can still be ended by its
 // TransferEnd or its time-out. One look-up per origin at a time; transfers
-// to the same origin wait for the same one.
+// to the same origin wait for the same one. Before the first look-up,
+// what it needs is loaded once, on a thread of its own waited for the same
+// way (libproxy's factory may never return).
 #ifndef ORVU_NET_PROXY_DISCOVERY_H
 #define ORVU_NET_PROXY_DISCOVERY_H
 

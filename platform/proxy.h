@@ -53,9 +53,11 @@ std::optional<AutomaticAnswer> AskAutomaticConfiguration(const ProxySettings& se
                                                          const std::string& originUrl);
 
 // Loads what AskAutomaticConfiguration needs (libproxy and its plugins on
-// Linux), which takes no network: on a thread the clean-up joins, so that
-// no look-up thread left running is caught loading libraries by the
-// process's exit.
+// Linux), which takes no network but may never return (libproxy 0.4 spins
+// when GNOME's settings helper gives no output): called once, on a thread
+// of its own that transfers wait for within their time-out, before any
+// look-up, so that no look-up thread is the one caught loading libraries
+// by the process's exit.
 void PrepareAutomaticConfiguration();
 
 }  // namespace orvu::platform

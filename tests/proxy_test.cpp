@@ -6,6 +6,8 @@
 // that asks for credentials; and what the diagnostic log says of each.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 #include "platform/test_control.h"
 #include "net/hosts_thread.h"
 #include "net/proxy_discovery.h"
+#include "tests/support/child_process.h"
 #include "tests/support/loopback_port.h"
 #include "tests/support/loopback_proxy.h"
 #include "tests/support/process_resources.h"
@@ -529,6 +532,93 @@ TEST_F(ProxyTest, AProxyThatAsksForCredentialsGetsThoseOfItsAddress) {
             1u)
       << log;
 }
+
+
+// libproxy's factory that never returns (libproxy 0.4 spins, or waits,
+// when GNOME's settings helper gives no output): operations still end with
+// their time-out's failure, NetSDK_CleanUp returns at once, and the host's
+// exit with that thread still inside libproxy is a clean one. In a child
+// process (this program again), as libproxy's factory is made once a
+// process; one that hangs is killed at the limit.
+constexpr const char* kStalledFactoryChild = "ORVU_TEST_STALLED_FACTORY_CHILD";
+
+class StalledLibproxyTest : public testing::LibraryTest,
+                            public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    initLibrary_ = false;
+    LibraryTest::SetUp();
+  }
+
+  // In the child: what the host sees, then its exit; 0 when all ended in time.
+  // `settingsFolder` holds GNOME's settings (the fixture has its own
+  // XDG_CONFIG_HOME by now).
+  [[noreturn]] void StallTheFactoryThenExit(const char* settingsFolder) {
+    setenv("XDG_CONFIG_HOME", settingsFolder, 1);
+    platform::SetTestSwitch(platform::TestSwitch::TimeDivisor, 10);  // 15 s time-out: 1.5 s
+    InitLibrary();
+    int verdict = 0;
+    std::size_t seen = 0;
+    // Two in turn: the second finds the factory still being made.
+    for (const auto operation : {+[] { NetSDK_GetUserInfo(u"4711"); },
+                                 +[] { NetSDK_GetOfficeUserInfo(u"4711"); }}) {
+      const auto start = std::chrono::steady_clock::now();
+      operation();
+      const auto failed = Host().AwaitMessage(seen, WM_NETSDK_FAILED, -1, std::chrono::seconds(10));
+      if (!failed || failed->wParam != 28 ||
+          std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2500)) {
+        std::fprintf(stderr, "an operation did not fail with its time-out in time\n");
+        verdict = 1;
+      }
+    }
+    const auto cleanUpStart = std::chrono::steady_clock::now();
+    NetSDK_CleanUp();
+    if (std::chrono::steady_clock::now() - cleanUpStart > std::chrono::milliseconds(2500)) {
+      std::fprintf(stderr, "NetSDK_CleanUp did not return in time\n");
+      verdict = 1;
+    }
+    std::exit(verdict);
+  }
+
+  testing::ScratchFolder scratch_{"orvu-stalled-libproxy-test"};
+};
+
+TEST_P(StalledLibproxyTest, OperationsAndTheCleanUpEndInTime) {
+  if (const char* folder = std::getenv(kStalledFactoryChild)) StallTheFactoryThenExit(folder);
+  std::string helper = GetParam();
+  if (helper == "never-answers") {  // silent for longer than the operations take
+    helper = (scratch_.Path() / helper).string();
+    std::ofstream(helper) << "#!/bin/sh\nexec sleep 5 </dev/null 2>/dev/null\n";
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+  }
+  const std::filesystem::path settings = scratch_.Path() / "glib-2.0" / "settings";
+  std::filesystem::create_directories(settings);
+  std::ofstream(settings / "keyfile") << "[system/proxy]\nmode='manual'\nignore-hosts=[]\n"
+                                         "[system/proxy/http]\nhost='127.0.0.1'\nport=9\n";
+  std::vector<std::string> environment = testing::EnvironmentWithout(
+      {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "PX_GSETTINGS",
+       "DESKTOP_SESSION", "TSAN_OPTIONS"});
+  const char* tsanOptions = std::getenv("TSAN_OPTIONS");
+  environment.push_back(std::string("TSAN_OPTIONS=") + (tsanOptions ? tsanOptions : "") +
+                        ":atexit_sleep_ms=0");
+  for (const std::string& entry :
+       {std::string(kStalledFactoryChild) + "=" + scratch_.Path().string(), "PX_GSETTINGS=" + helper,
+        std::string("DESKTOP_SESSION=gnome"), std::string("GSETTINGS_BACKEND=keyfile")}) {
+    environment.push_back(entry);
+  }
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string filter = std::string("--gtest_filter=") +
+                             ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  testing::ChildOptions options;
+  options.limit = std::chrono::seconds(30);
+  const testing::ChildRun run = testing::RunChild({self, filter}, environment, options);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsHelpers, StalledLibproxyTest,
+                         ::testing::Values("/bin/false", "never-answers"));
 
 }  // namespace
 }  // namespace orvu

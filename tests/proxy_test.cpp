@@ -597,10 +597,15 @@ TEST_P(StalledLibproxyTest, OperationsAndTheCleanUpEndInTime) {
                                          "[system/proxy/http]\nhost='127.0.0.1'\nport=9\n";
   std::vector<std::string> environment = testing::EnvironmentWithout(
       {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "PX_GSETTINGS",
-       "DESKTOP_SESSION", "TSAN_OPTIONS"});
+       "DESKTOP_SESSION", "TSAN_OPTIONS", "TMPDIR"});
   const char* tsanOptions = std::getenv("TSAN_OPTIONS");
   environment.push_back(std::string("TSAN_OPTIONS=") + (tsanOptions ? tsanOptions : "") +
                         ":atexit_sleep_ms=0");
+  // The child ends with exit(), which runs no fixture's clean-up: its own
+  // temporary folders go inside this one, which this process removes.
+  const std::filesystem::path childTmp = scratch_.Path() / "child-tmp";
+  std::filesystem::create_directories(childTmp);
+  environment.push_back("TMPDIR=" + childTmp.string());
   for (const std::string& entry :
        {std::string(kStalledFactoryChild) + "=" + scratch_.Path().string(), "PX_GSETTINGS=" + helper,
         std::string("DESKTOP_SESSION=gnome"), std::string("GSETTINGS_BACKEND=keyfile")}) {

@@ -75,11 +75,11 @@ class HostDelivery::CountedSend {
   }
   ~CountedSend() {
     if (!allowed_) return;
-    {
-      std::lock_guard guard(delivery_.lock_);
-      --delivery_.sending_;
-      if (t_sendingFor == &delivery_ && --t_sendsHere == 0) t_sendingFor = nullptr;
-    }
+    // Notified under the lock: once BeginCleanUp sees the count drop it may
+    // let the delivery go, so nothing of it is touched after the unlock.
+    std::lock_guard guard(delivery_.lock_);
+    --delivery_.sending_;
+    if (t_sendingFor == &delivery_ && --t_sendsHere == 0) t_sendingFor = nullptr;
     delivery_.sendEnded_.notify_all();
   }
   CountedSend(const CountedSend&) = delete;
